@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include <zel/export.h>
+
+/// Process-wide paths. Both are "." until set, are stored as given, and may be used from any thread.
+namespace ZEL::Config {
+
+/// The folder under which the engine creates "log", "snapshot" and "video". It must exist.
+/// The log file's place is fixed by the first line logged, so set this first.
+ZEL_API void SetOutPath(std::string path);
+ZEL_API std::string GetOutPath();
+
+/// Kept for the host and its plugins; the engine does not read it.
+ZEL_API void SetConfigPath(std::string path);
+ZEL_API std::string GetConfigPath();
+
+}  // namespace ZEL::Config

@@ -1,0 +1,36 @@
+/// What the library needs of the process that it is a guest in.
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace ZEL::Platform {
+
+/// The full path of the host's executable; "./" when it cannot be read.
+std::string GetExecutablePath();
+
+/// Call first on every thread that the library starts. Names it (15 characters show) and blocks the signals that are
+/// the host's business or would end the process, SIGPIPE and SIGXFSZ among them.
+void PrepareThread(const char* name);
+
+/// Keeps a write to a closed pipe or socket from killing the process, on a thread that belongs to the host.
+class SigpipeGuard {
+public:
+    SigpipeGuard();
+    ~SigpipeGuard();
+    SigpipeGuard(const SigpipeGuard&) = delete;
+    SigpipeGuard& operator=(const SigpipeGuard&) = delete;
+
+private:
+    sigset_t _Previous;
+};
+
+/// Writes and flushes, ignoring failure.
+void WriteText(std::FILE* stream, std::string_view text);
+
+std::tm LocalTime(std::time_t time);
+
+}  // namespace ZEL::Platform

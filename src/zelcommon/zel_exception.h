@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <zel/types.h>
+
+#include "platform/system/result.h"
+
+/// The last three arguments of an `Exception`: `throw Exception("text", ErrorCode::Unsupported, ZEL_HERE);`
+#define ZEL_HERE __FILE__, ::ZEL::QualifiedName(__PRETTY_FUNCTION__), __LINE__
+
+namespace ZEL {
+
+/// The engine's one exception type. Constructing it logs it, so whoever catches it need not.
+class Exception : public std::runtime_error {
+public:
+    enum class Kind : uint32_t { Engine = 0, System = 1 };
+
+    Exception(const std::string& message, ErrorCode code, std::string file, std::string function, uint64_t line);
+    /// For a failure of the platform layer: `what()` is the message and the result's text, the code is `Unknown`.
+    Exception(const std::string& message, HRESULT result, std::string file, std::string function, uint64_t line);
+
+    Kind GetKind() const { return _Kind; }
+    ErrorCode Code() const { return _Code; }
+    HRESULT Result() const { return _Result; }
+
+private:
+    static std::string _LocationFromPath(const std::string& path);
+    void _Log(const std::string& code) const;
+
+    Kind _Kind;
+    ErrorCode _Code = ErrorCode::Unknown;
+    HRESULT _Result = 0;
+    std::string _File;
+    std::string _Function;
+    uint64_t _Line;
+};
+
+/// "ZEL::Class::Method" from the compiler's full signature of a function.
+std::string QualifiedName(std::string_view signature);
+
+constexpr ZELErrorCodeC ToErrorCodeC(ErrorCode code) {
+    return static_cast<ZELErrorCodeC>(code);
+}
+
+/// Where statuses and errors are reported to.
+using StatusSink = std::function<void(ErrorCode, const std::string&)>;
+
+/// A host's callback with its user value; empty when the callback is null.
+StatusSink BindStatusCallback(StatusCallback callback, void* user);
+
+/// From a `catch (...)` block, reports the exception being handled: an `Exception` with its code and text, another
+/// `std::exception` as `Unknown` with `std_prefix` before its text, anything else as `Unknown` and "Unknown".
+/// An empty sink is not called, and what the sink throws is dropped.
+void ReportCurrentException(const StatusSink& sink, std::string_view std_prefix = "") noexcept;
+
+/// The `std_prefix` with which worker threads report.
+constexpr std::string_view kStdExceptionPrefix = "std exception: ";
+
+/// From a `catch (...)` block, logs the exception being handled, unless it is an `Exception` and so logged already.
+void LogCurrentException(const char* context) noexcept;
+
+}  // namespace ZEL

@@ -1,0 +1,18 @@
+/// The engine's side of the log. Text from outside is never the format: pass it through "%s".
+#pragma once
+
+#include <zel/log_manager.h>
+
+namespace ZEL {
+
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// For the few diagnostics that go straight to standard output. Flushes; adds no line feed.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Routes FFmpeg's errors into the log, and gives FFmpeg its own callback back.
+void InstallFfmpegLogBridge();
+void RemoveFfmpegLogBridge();
+
+}  // namespace ZEL
