@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "zelcommon/zel_media.h"
+
+namespace ZEL::Decoder {
+
+/// Finds, by time stamp, the metadata that went into a decoder with a picture's packet, in whatever order the
+/// pictures come out. One thread at a time uses it.
+class MetadataPairing {
+public:
+    struct Entry {
+        int64_t pts = 0;
+        SharedBuffer metadata;
+    };
+
+    /// Notes a packet's metadata. Only the latest few hundred entries are kept.
+    void Add(int64_t pts, SharedBuffer metadata);
+
+    /// The entry nearest to a picture's time stamp. None when that entry has been given out before, or was the first
+    /// one added: the first picture of a stream has no metadata.
+    std::optional<Entry> Match(int64_t pts);
+
+    /// Begins a new stream, as after a seek.
+    void Clear() { _Candidates.clear(); }
+
+private:
+    struct Candidate {
+        Entry entry;
+        bool spent = false;
+    };
+
+    std::deque<Candidate> _Candidates;
+};
+
+/// The metadata bytes of a packet on its way into a decoder; null when it has none. Complains on standard output
+/// about a codec that cannot carry any.
+SharedBuffer ExtractMetadata(const AVPacket& packet, AVCodecID codec);
+
+}  // namespace ZEL::Decoder

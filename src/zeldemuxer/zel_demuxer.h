@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "zelcommon/zel_media.h"
+#include "zelcommon/zel_thread.h"
+#include "zeldemuxer/zel_input_url.h"
+
+namespace ZEL {
+
+/// Why reading ended.
+enum class StopReason : int32_t { ManualStop = 1, Error = 2, EndOfFile = 3 };
+
+namespace Demuxer {
+
+class ArrivalClock;
+
+/// What is known of an input's video stream. The defaults are the answers while no input is open.
+struct StreamParameters {
+    int64_t start_time = -1;  ///< Microseconds; -1 when the container states none.
+    int64_t duration = -1;    ///< Whole seconds; -1 when the container states none.
+    int64_t bit_rate = -1;    ///< Bits per second.
+    int width = -1;
+    int height = -1;
+    AVRational time_base{0, 0};
+    AVRational frame_rate{0, 0};
+    std::shared_ptr<const AVCodecParameters> codec;
+};
+
+/// A copy that outlives the stream it came from.
+std::shared_ptr<AVCodecParameters> CopyCodecParameters(const AVCodecParameters& source);
+
+/// Reads the video packets of one input, once: a demuxer that has stopped is replaced, not restarted.
+/// Any thread may call it, but its own events must neither stop nor destroy it.
+class VDemuxer {
+public:
+    struct InitParameter {
+        int64_t start_position = -1;  ///< Files: percent of the duration, 1 to 100; else the beginning.
+        int64_t end_position = -1;    ///< Files: percent of the duration, above the start; else the end.
+        std::function<void()> on_stall;
+        std::function<void()> on_resume;
+        /// Live input: once, on the demuxer's thread. Files: from every read that meets the end.
+        std::function<void(StopReason, const std::string&)> on_stop;
+        RtspTransport rtsp_transport = RtspTransport::Tcp;
+        unsigned adapter_index = 0;           ///< Multicast: the system's number of the adapter to receive on.
+        std::shared_ptr<ArrivalClock> clock;  ///< UDP: a time base shared with other demuxers; else its own.
+    };
+
+    /// The implementation for this URL. Nothing is opened yet. Throws for an empty or malformed URL.
+    static std::shared_ptr<VDemuxer> CreateInstance(const std::string& url, InitParameter parameter);
+    virtual ~VDemuxer() = default;
+
+    /// Opens the input and blocks until its parameters are known. Throws on failure and when it is stopped.
+    virtual void Initialize() = 0;
+
+    /// Cuts a running `Initialize` or read short, waits for it to leave, and closes the input. May be repeated.
+    virtual void Stop() = 0;
+
+    /// Live input queues its packets only while the output is enabled, which at first it is not. Enable it before
+    /// `Initialize` to keep the packets that are read while the input is examined. Disabling drops what is queued.
+    virtual void EnableOutput() {}
+    virtual void DisableOutput() {}
+
+    /// The oldest packet not yet taken, or an empty one. Live input waits up to `timeout` for it.
+    virtual Packet GetLatestPacket(std::chrono::milliseconds timeout) = 0;
+
+    /// The defaults until `Initialize` has succeeded; they stay valid after `Stop`.
+    StreamParameters GetParameters() const { return _Parameters.Get(); }
+
+    /// A new, unopened context for the stream's decoder; null until `Initialize` has succeeded.
+    CodecContext GetAVCodecContext() const;
+
+protected:
+    void _SetParameters(StreamParameters parameters) { _Parameters.Set(std::move(parameters)); }
+
+private:
+    Guarded<StreamParameters> _Parameters;
+};
+
+}  // namespace Demuxer
+}  // namespace ZEL

@@ -1,0 +1,117 @@
+/// The far ends of the engine's network inputs and outputs. Each is ready when its constructor returns, throws when
+/// it cannot start, and is gone with its object. None needs a test framework.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/process.h"
+
+namespace ZEL::Test {
+
+/// Sends the video of a clip as MPEG-TS over UDP in real time, as an aircraft does. Each picture leaves whole at its
+/// time, and time stamps run on from one loop to the next.
+class UdpSender {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";
+        int port = 5000;
+        std::string local_address;  ///< Multicast: the address of the adapter to send from.
+        bool loop = true;
+        bool paused = false;  ///< Waits for `Resume` before the first picture.
+        /// Called on the sender's thread just before a picture leaves, with its place in the clip.
+        std::function<void(int number)> on_send;
+    };
+
+    explicit UdpSender(const std::string& clip, int port = 5000);
+    UdpSender(const std::string& clip, Options options);
+    ~UdpSender();
+
+    std::string Url() const;
+
+    /// An outage. No picture leaves once `Pause` has returned, and `Resume` goes on with the next one.
+    void Pause();
+    void Resume();
+
+    /// Pictures sent so far, over all loops.
+    int Sent() const;
+    /// Whether a sender that does not loop has sent its last picture.
+    bool Finished() const;
+
+private:
+    class Stream;
+    std::unique_ptr<Stream> _Stream;
+};
+
+/// A server in a process of its own.
+class Server {
+public:
+    /// Kills it, which drops every connection.
+    void Stop();
+    /// Starts it again, and returns once it listens.
+    void Start();
+    /// Makes it silent with its connections open, and lets it go on.
+    void Freeze();
+    void Thaw();
+
+protected:
+    Server(int port, std::string command);
+
+    const int _Port;
+
+private:
+    std::string _Command;
+    std::optional<Process> _Process;
+};
+
+/// Plays a ".ts" clip of H.264 or HEVC in an endless loop, in real time, over any RTSP transport ("udp_multicast"
+/// needs `AllowMulticastOnLoopback`). Each `Start` reads the file anew.
+class RtspServer : public Server {
+public:
+    explicit RtspServer(const std::string& clip, int port = 8554);
+    std::string Url() const;
+};
+
+/// Relays RTMP streams from whoever publishes them to whoever plays them.
+class RtmpServer : public Server {
+public:
+    /// With an H.264 clip, the server itself publishes that at `Url()` in an endless loop. Each `Start` reads it anew.
+    explicit RtmpServer(const std::string& clip = "", int port = 1935);
+    std::string Url(const std::string& stream = "clip") const;
+};
+
+/// Serves the files of the working folder, with byte ranges.
+class HttpServer : public Server {
+public:
+    explicit HttpServer(int port = 8080);
+    std::string Url(const std::string& file) const;
+};
+
+/// Accepts TCP connections and never answers.
+class SilentServer : public Server {
+public:
+    explicit SilentServer(int port);
+};
+
+/// Routes multicast over this network namespace's loopback adapter.
+void AllowMulticastOnLoopback();
+
+/// A wired network adapter in this network namespace, up and with a carrier. A `UdpSender` whose `local_address` is
+/// its address reaches the multicast receivers on this adapter and no others.
+class NetworkLink {
+public:
+    NetworkLink(std::string name, std::string address);
+    ~NetworkLink();
+
+    const std::string& Address() const { return _Address; }
+    /// Pulls or plugs the cable.
+    void SetCarrier(bool carrier);
+
+private:
+    std::string _Name;
+    std::string _Address;
+};
+
+}  // namespace ZEL::Test
