@@ -2,6 +2,7 @@
 /// opinion on the engine's own reading and writing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,9 @@
 #include "platform/ffmpeg.h"
 
 namespace ZEL::Test {
+
+constexpr std::array<uint8_t, 16> kMetadataUuid = {0x7c, 0x1e, 0x5a, 0x62, 0x9d, 0x43, 0x4b, 0x08,
+                                                   0xa6, 0xf1, 0x3b, 0xe2, 0xd4, 0x90, 0x5c, 0x77};
 
 /// One picture's metadata: type 2 when it has the full record, else type 1.
 struct Metadata {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "platform/ffmpeg.h"
@@ -20,8 +21,12 @@ public:
     [[nodiscard]] bool Convert(const AVFrame& source, const View& target);
 
 private:
+    /// Format, width and height of the source, then of the target.
+    using ScalerKey = std::array<int, 6>;
+
     Picture _Resized;
     Scaler _Scaler;
+    ScalerKey _ScalerKey{};
 };
 
 }  // namespace ZEL::Platform

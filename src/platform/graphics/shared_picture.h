@@ -33,10 +33,10 @@ public:
                 const std::function<void(Picture&)>& use);
 
 private:
-    SharedPicture(uint64_t handle, Picture picture);
+    explicit SharedPicture(Picture picture);
     void _Release(uint64_t key);
 
-    const uint64_t _Handle;
+    uint64_t _Handle = 0;
     const PixelFormat _Format;
     const int _Width;
     const int _Height;

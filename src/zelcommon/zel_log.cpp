@@ -1,0 +1,154 @@
+#include "zelcommon/zel_log.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include <zel/config.h>
+
+#include "platform/ffmpeg.h"
+#include "platform/system/process.h"
+#include "zelcommon/zel_utils.h"
+
+namespace ZEL {
+namespace {
+
+constexpr size_t kLineSize = 4096;
+using Line = std::array<char, kLineSize>;
+
+constinit std::mutex log_mutex;
+
+Line FormatLine(const char* format, va_list arguments) {
+    Line line;
+    if (!format || std::vsnprintf(line.data(), line.size(), format, arguments) < 0) line[0] = '\0';
+    return line;
+}
+
+/// Null for the levels that the default handler does not print.
+const char* LabelOf(LogLevel level) {
+    constexpr std::pair<LogLevel, const char*> kLabels[] = {
+        {LogLevel::Error, "error"}, {LogLevel::Warning, "warning"}, {LogLevel::Info, "info"},
+        {LogLevel::Debug, "debug"}, {LogLevel::Verbose, "verbose"}, {LogLevel::Fatal, "fatal"},
+        {LogLevel::Quiet, "quiet"}, {LogLevel::Trace, "trace"}};
+    for (const auto& [known, label] : kLabels) {
+        if (known == level) return label;
+    }
+    return nullptr;
+}
+
+void FfmpegLogCallback(void*, int ffmpeg_level, const char* format, va_list arguments) noexcept {
+    struct Route {
+        int ffmpeg_level;
+        LogLevel level;
+        const char* name;
+    };
+    constexpr Route kRoutes[] = {{AV_LOG_PANIC, LogLevel::Warning, "PANIC"},
+                                 {AV_LOG_FATAL, LogLevel::Fatal, "FATAL"},
+                                 {AV_LOG_ERROR, LogLevel::ExternalError, "ERROR"}};
+    for (const Route& route : kRoutes) {
+        if (route.ffmpeg_level != ffmpeg_level) continue;
+        const Line line = FormatLine(format, arguments);
+        // Every picture carries an SEI message, so on a bad link complaints about them would drown the rest.
+        if (std::strstr(line.data(), "SEI")) return;
+        LogManager::Instance()->Log(route.level, "ffmpeg %s: %s", route.name, MaskPasswords(line.data()).c_str());
+    }
+}
+
+}  // namespace
+
+LogManager* LogManager::Instance() {
+    // Never destroyed, so that whatever runs at exit can still log.
+    static auto* const instance = new LogManager;
+    return instance;
+}
+
+LogManager::LogManager() : _Handler(DefaultLogHandler), _Opaque(this) {
+    const std::string folder = Config::GetOutPath() + "/log";
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (error) {
+        Log(LogLevel::Error, kFolderFailure, error.message().c_str());
+        return;
+    }
+    // Appending: two hosts that start in the same second share the name.
+    _File = std::fopen((folder + "/" + FormatLocalTimestamp() + ".log").c_str(), "abe");
+}
+
+LogManager::~LogManager() {
+    if (_File) std::fclose(_File);
+}
+
+void LogManager::SetLogHandler(LogHandler handler, void* opaque) {
+    std::lock_guard lock(log_mutex);
+    _Handler = handler;
+    _Opaque = opaque;
+}
+
+void LogManager::GetLogHandler(LogHandler* handler, void** opaque) {
+    std::lock_guard lock(log_mutex);
+    if (handler) *handler = _Handler;
+    if (opaque) *opaque = _Opaque;
+}
+
+void LogManager::Log(LogLevel level, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const Line line = FormatLine(format, arguments);
+    va_end(arguments);
+
+    std::lock_guard lock(log_mutex);
+    try {
+        if (_Handler) _Handler(level, line.data(), _Opaque);
+    } catch (...) {
+        // Lines are logged from destructors and from inside FFmpeg, and there is nowhere left to report this.
+    }
+}
+
+void LogManager::DefaultLogHandler(LogLevel level, const char* text, void* opaque) {
+    const char* label = LabelOf(level);
+    if (!label) return;
+
+    char line[kLineSize + 16];
+    std::snprintf(line, sizeof line, "%s: %s\n", label, text);
+    Platform::WriteText(stdout, line);
+    if (std::FILE* file = static_cast<LogManager*>(opaque)->_File) {
+        Platform::WriteText(file, line);
+    } else if (level == LogLevel::Error) {
+        Platform::WriteText(stdout, line);
+    }
+}
+
+void LogError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    LogManager::Instance()->Log(LogLevel::Error, "%s", FormatLine(format, arguments).data());
+    va_end(arguments);
+}
+
+void LogInfo(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    LogManager::Instance()->Log(LogLevel::Info, "%s", FormatLine(format, arguments).data());
+    va_end(arguments);
+}
+
+void Print(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    Platform::WriteText(stdout, FormatLine(format, arguments).data());
+    va_end(arguments);
+}
+
+void InstallFfmpegLogBridge() {
+    av_log_set_flags(AV_LOG_SKIP_REPEATED);
+    av_log_set_level(AV_LOG_INFO);
+    av_log_set_callback(FfmpegLogCallback);
+}
+
+void RemoveFfmpegLogBridge() {
+    av_log_set_callback(av_log_default_callback);
+}
+
+}  // namespace ZEL

@@ -1,0 +1,66 @@
+#include <algorithm>
+
+#include <zlib.h>
+
+#include "support/clip.h"
+
+namespace ZEL::Test {
+namespace {
+
+uint32_t Checksum(const AVFrame& picture) {
+    uLong sum = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane > 0;
+        for (int y = 0; y < picture.height >> shift; ++y) {
+            sum = crc32(sum, picture.data[plane] + y * picture.linesize[plane], picture.width >> shift);
+        }
+    }
+    return sum;
+}
+
+/// As FFmpeg's decoder found it.
+std::optional<Metadata> MetadataOf(const AVFrame& picture) {
+    for (const AVFrameSideData* side : std::span(picture.side_data, picture.nb_side_data)) {
+        if (side->type != AV_FRAME_DATA_SEI_UNREGISTERED) continue;
+        if (!std::equal(kMetadataUuid.begin(), kMetadataUuid.end(), side->data)) continue;
+        return Metadata::FromWire(std::span(side->data, side->size).subspan(kMetadataUuid.size()));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<ClipPicture> ReadClip(const std::string& path, const std::function<void(const AVFrame&)>& inspect) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, nullptr) < 0) return {};
+    const InputContext input(opened);
+    if (avformat_find_stream_info(opened, nullptr) < 0) return {};
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0) return {};
+
+    const AVStream& stream = *input->streams[index];
+    const CodecContext decoder(Allocated(avcodec_alloc_context3(codec)));
+    if (avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return {};
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return {};
+
+    std::vector<ClipPicture> pictures;
+    const OwnedFrame frame(Allocated(av_frame_alloc()));
+    const auto decode = [&](const AVPacket* packet) {
+        avcodec_send_packet(decoder.get(), packet);
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            pictures.push_back({ReadNumber(*frame), Checksum(*frame),
+                                static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream.time_base),
+                                frame->key_frame != 0, frame->width, frame->height, MetadataOf(*frame)});
+            if (inspect) inspect(*frame);
+        }
+    };
+    const OwnedPacket packet(Allocated(av_packet_alloc()));
+    for (; av_read_frame(opened, packet.get()) == 0; av_packet_unref(packet.get())) {
+        if (packet->stream_index == index) decode(packet.get());
+    }
+    decode(nullptr);
+    return pictures;
+}
+
+}  // namespace ZEL::Test

@@ -1,0 +1,29 @@
+// The sanitizers' settings, built in so that a test behaves the same under CTest and by hand.
+// Suppressions are for third-party code only.
+
+#define SANITIZER_HOOK extern "C" __attribute__((visibility("default"), used)) const char*
+
+SANITIZER_HOOK __ubsan_default_options() {
+    return "print_stacktrace=1";
+}
+
+SANITIZER_HOOK __lsan_default_options() {
+    return "print_suppressions=0";
+}
+
+SANITIZER_HOOK __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
+SANITIZER_HOOK __tsan_default_options() {
+    return "halt_on_error=1 second_deadlock_stack=1";
+}
+
+SANITIZER_HOOK __tsan_default_suppressions() {
+    // These libraries are not instrumented, so the sanitizer cannot see the atomics that order their own accesses.
+    return "called_from_lib:libavcodec.so\n"
+           "called_from_lib:libavformat.so\n"
+           "called_from_lib:libavutil.so\n"
+           "called_from_lib:libx264.so\n"
+           "called_from_lib:libx265.so\n";
+}

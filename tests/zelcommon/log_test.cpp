@@ -1,0 +1,95 @@
+#include <gmock/gmock.h>
+
+#include <zel/config.h>
+
+#include "platform/ffmpeg.h"
+#include "support/files.h"
+#include "support/recorded.h"
+#include "zelcommon/zel_exception.h"
+#include "zelcommon/zel_log.h"
+
+namespace ZEL::Test {
+namespace {
+
+using testing::ElementsAre;
+using testing::FieldsAre;
+using testing::MatchesRegex;
+
+TEST(Log, DefaultHandlerWritesToStandardOutputAndToAFileUnderTheOutputRoot) {
+    std::filesystem::create_directory("root");
+    Config::SetOutPath("root");
+    LogManager log;
+    testing::internal::CaptureStdout();
+    log.Log(LogLevel::Info, "%d pictures", 5);
+    log.Log(LogLevel::ExternalError, "not printed");
+    log.Log(LogLevel::Error, "%s", std::string(5000, 'x').c_str());
+
+    const std::string expected = "info: 5 pictures\nerror: " + std::string(4095, 'x') + "\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    const auto files = FindFiles("root");
+    ASSERT_THAT(files, ElementsAre(MatchesRegex("root/log/20[0-9]{2}(_[0-9]{2}){5}\\.log")));
+    EXPECT_EQ(ReadFile(files[0]), expected);
+}
+
+TEST(Log, WorksWithoutAFolder) {
+    Config::SetOutPath("missing");
+    testing::internal::CaptureStdout();
+    LogManager log;
+    log.Log(LogLevel::Info, "still here");
+    EXPECT_THAT(
+        testing::internal::GetCapturedStdout(),
+        MatchesRegex("(error: create snapshot path filed, error: No such file or directory\n){2}info: still here\n"));
+}
+
+TEST(Log, TakesOnlyFfmpegsErrorsAndNoneAboutSei) {
+    LogCapture log;
+    InstallFfmpegLogBridge();
+    av_log(nullptr, AV_LOG_ERROR, "cannot open %s\n", "rtsp://pilot:secret@host/a");
+    av_log(nullptr, AV_LOG_ERROR, "SEI type 5 truncated\n");
+    av_log(nullptr, AV_LOG_WARNING, "a warning\n");
+    av_log(nullptr, AV_LOG_FATAL, "fatal");
+    av_log(nullptr, AV_LOG_PANIC, "panic");
+    RemoveFfmpegLogBridge();
+    av_log(nullptr, AV_LOG_ERROR, "after the bridge\n");
+    EXPECT_THAT(log.All(), ElementsAre(Report{200, "ffmpeg ERROR: cannot open rtsp://pilot:***@host/a\n"},
+                                       Report{700, "ffmpeg FATAL: fatal"}, Report{300, "ffmpeg PANIC: panic"}));
+}
+
+TEST(Exception, LogsItselfOnceWithItsPlace) {
+    LogCapture log;
+    const Exception engine("no codec", ErrorCode::AVCodecError, "x/y//z.cpp", "ZEL::F", 7);
+    const Exception unnamed("", static_cast<ErrorCode>(15), "z.cpp", "ZEL::F", 8);
+    const Exception system("Save", Platform::ResultFromErrno(ENOSPC), "g:\\a\\b\\c.cpp", "ZEL::G", 9);
+
+    EXPECT_STREQ(system.what(), "Save: No space left on device");
+    EXPECT_EQ(system.Code(), ErrorCode::Unknown);
+    EXPECT_THAT(
+        log.All(),
+        ElementsAre(
+            Report{100, "Exception: Error Code: AVCodecError, Error Description: no codec, Location: y/z.cpp:7:ZEL::F"},
+            Report{100, "Exception: Error Code: , Error Description: , Location: z.cpp:8:ZEL::F"},
+            Report{100,
+                   "Exception: Error Code: 0xA000001C, Error Description: Save: No space left on device, Location: "
+                   "b/c.cpp:9:ZEL::G"}));
+    EXPECT_EQ(QualifiedName("static std::map<int, std::function<void(int)> > ZEL::A::Make(const char*) const"),
+              "ZEL::A::Make");
+}
+
+TEST(Exception, EveryKindIsReportedWithItsCodeAndText) {
+    const LogCapture quiet;
+    Reports reports;
+    for (const auto& failure : {std::make_exception_ptr(Exception("ours", ErrorCode::Unsupported, ZEL_HERE)),
+                                std::make_exception_ptr(std::logic_error("theirs")), std::make_exception_ptr(42)}) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (...) {
+            ReportCurrentException(BindStatusCallback(Reports::Callback, &reports), kStdExceptionPrefix);
+            ReportCurrentException(BindStatusCallback(nullptr, nullptr));
+        }
+    }
+    EXPECT_THAT(reports.All(),
+                ElementsAre(FieldsAre(4, "ours"), FieldsAre(0, "std exception: theirs"), FieldsAre(0, "Unknown")));
+}
+
+}  // namespace
+}  // namespace ZEL::Test
