@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "zelcommon/zel_media.h"
+#include "zelcommon/zel_queue.h"
+#include "zelcommon/zel_thread.h"
+
+namespace ZEL {
+
+class RecorderSingle;
+
+/// Creates the folder of a new recording, "video/<local time>" under `root`, and returns its name. A name that another
+/// player or process has taken is advanced by a second. When no folder can be made, that is logged and the plain time
+/// is returned.
+std::string ClaimRecordingName(const std::string& root);
+
+/// Records one stream, as it arrives, into a sequence of MPEG-TS files:
+/// "<root>/video/<name>/vid_<tag>_<name>.part<number>.ts".
+///
+/// All file work happens on its own thread and no failure leaves it: a folder or file that cannot be written is
+/// logged, and the picture goes on.
+class Recorder {
+public:
+    /// What a part needs to know of the input.
+    struct Stream {
+        /// Copied during the call.
+        const AVCodecContext* codec_context = nullptr;
+        /// The unit of the packets' time stamps.
+        AVRational time_base{1, 90000};
+    };
+
+    struct InitParameter {
+        std::string root;
+        std::string name;  ///< From `ClaimRecordingName`; the major and the sub recorder share it.
+        std::string tag;   ///< "hd" or "sd".
+        int64_t first_part = 0;
+        Stream stream;
+    };
+
+    explicit Recorder(const InitParameter& parameter);
+    /// Writes what is queued and closes the file.
+    ~Recorder();
+
+    /// Hands one packet to the writer thread, and leaves it unchanged. Never blocks; safe from any thread.
+    void PushPacket(Packet packet);
+
+    /// Packets pushed after this go into the part with this number. Give `stream` when the input was re-opened and
+    /// may have changed its codec. Never blocks; safe from any thread.
+    void NewSegment(int64_t part, const std::optional<Stream>& stream = std::nullopt);
+
+private:
+    struct PartRequest {
+        int64_t number = 0;
+        CodecParameters codec;  ///< Null keeps the stream of the previous part.
+        AVRational time_base{};
+    };
+    /// One step of the writer thread: a packet to write, or else a part to begin.
+    struct Job {
+        Packet packet;
+        PartRequest part;
+    };
+
+    void _WriterThread();
+    void _BeginPart(PartRequest request);
+
+    const std::string _Root;
+    const std::string _Name;
+    const std::string _Tag;
+    BlockingQueue<Job> _Jobs;
+
+    // The writer thread's own.
+    PartRequest _Current;
+    std::unique_ptr<RecorderSingle> _Part;
+
+    Thread _Writer;
+};
+
+}  // namespace ZEL
