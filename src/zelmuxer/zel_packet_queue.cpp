@@ -1,0 +1,69 @@
+#include "zelmuxer/zel_packet_queue.h"
+
+#include <algorithm>
+
+namespace ZEL::Muxer {
+
+bool PacketQueue::CanPush() const {
+    std::lock_guard lock(_Mutex);
+    return _HasRoom();
+}
+
+void PacketQueue::Push(Packet packet) {
+    if (!packet || packet->size < 1) return;
+    std::unique_lock lock(_Mutex);
+    _Changed.wait(lock, [this] { return _HasRoom(); });
+    if (_Ended) return;
+
+    if (_Live && _Packets.size() >= _LiveLimit) _DropToKeyFrame();
+    if (packet.IsKey()) _ToSkip = 0;
+    if (_ToSkip > 0) {
+        --_ToSkip;
+        return;
+    }
+    _Packets.push_back(std::move(packet));
+    _Changed.notify_all();
+}
+
+Packet PacketQueue::Pop() {
+    std::unique_lock lock(_Mutex);
+    _Changed.wait(lock, [this] { return _Ended || !_Packets.empty(); });
+    if (_Packets.empty()) return {};
+    Packet packet = std::move(_Packets.front());
+    _Packets.pop_front();
+    _Changed.notify_all();
+    return packet;
+}
+
+void PacketQueue::WaitForSize(size_t count) {
+    std::unique_lock lock(_Mutex);
+    _Changed.wait(lock, [&] { return _Ended || _Packets.size() >= count; });
+}
+
+size_t PacketQueue::Size() const {
+    std::lock_guard lock(_Mutex);
+    return _Packets.size();
+}
+
+void PacketQueue::Finish() {
+    std::lock_guard lock(_Mutex);
+    _Ended = true;
+    _Changed.notify_all();
+}
+
+void PacketQueue::Discard() {
+    std::lock_guard lock(_Mutex);
+    _Ended = true;
+    _Packets.clear();
+    _Changed.notify_all();
+}
+
+void PacketQueue::_DropToKeyFrame() {
+    const auto key =
+        std::find_if(_Packets.begin() + 1, _Packets.end(), [](const Packet& packet) { return packet.IsKey(); });
+    _Packets.erase(_Packets.begin(), key);
+    // The search has an end because a stream that refreshes itself gradually may never have a key frame.
+    if (_Packets.empty()) _ToSkip = _LiveLimit;
+}
+
+}  // namespace ZEL::Muxer

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+#include "zelcommon/zel_media.h"
+
+namespace ZEL::Muxer {
+
+/// The bounded queue in front of a muxer's thread, with the rules of `VMuxer::PushPacket`.
+class PacketQueue {
+public:
+    /// A source that is not live waits while this many packets are queued.
+    static constexpr size_t kWaitingLimit = 50;
+    /// The backlog of a live source at which a peer is too far behind for its packets to be of use.
+    static constexpr size_t kLiveLimit = 250;
+
+    explicit PacketQueue(bool live, size_t live_limit = kLiveLimit) : _Live(live), _LiveLimit(live_limit) {}
+
+    bool CanPush() const;
+    void Push(Packet packet);
+
+    /// Waits for a packet. Empty once the queue has ended and nothing is left.
+    Packet Pop();
+    /// Waits until `count` packets are queued or the queue has ended.
+    void WaitForSize(size_t count);
+    size_t Size() const;
+
+    /// Both end the queue, which wakes every waiter and refuses further packets. `Discard` also empties it.
+    void Finish();
+    void Discard();
+
+private:
+    bool _HasRoom() const { return _Ended || _Live || _Packets.size() < kWaitingLimit; }
+    void _DropToKeyFrame();
+
+    const bool _Live;
+    const size_t _LiveLimit;
+
+    mutable std::mutex _Mutex;
+    std::condition_variable _Changed;
+    std::deque<Packet> _Packets;
+    size_t _ToSkip = 0;  ///< How many more packets may be passed over in the search for a key frame.
+    bool _Ended = false;
+};
+
+}  // namespace ZEL::Muxer
