@@ -14,8 +14,8 @@ namespace ZEL {
 class RecorderSingle;
 
 /// Creates the folder of a new recording, "video/<local time>" under `root`, and returns its name. A name that another
-/// player or process has taken is advanced by a second. When no folder can be made, that is logged and the plain time
-/// is returned.
+/// player or process has taken is advanced by a second. When no folder can be made, the plain time
+/// is returned, and the recorder logs the failure.
 std::string ClaimRecordingName(const std::string& root);
 
 /// Records one stream, as it arrives, into a sequence of MPEG-TS files:

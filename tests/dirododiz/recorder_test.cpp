@@ -1,0 +1,134 @@
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include "dirododiz/zel_recorder.h"
+#include "dirododiz/zel_recorder_single.h"
+#include "support/clip.h"
+#include "support/files.h"
+#include "support/recorded.h"
+
+namespace ZEL::Test {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+/// The packets of a clip, as a demuxer would hand them out.
+struct Source {
+    explicit Source(const std::string& path, const ClipOptions& options = {}) {
+        AVFormatContext* opened = nullptr;
+        avformat_open_input(&opened, MakeClip(path, options).c_str(), nullptr, nullptr);
+        const InputContext input(opened);
+        avformat_find_stream_info(opened, nullptr);
+        avcodec_parameters_to_context(codec.get(), input->streams[0]->codecpar);
+        time_base = input->streams[0]->time_base;
+        for (Packet packet; av_read_frame(opened, (packet = Packet::Allocate()).Get()) == 0;) packets.push_back(packet);
+    }
+
+    Recorder::InitParameter Parameter(const std::string& root = ".") const {
+        return {.root = root, .name = "n", .tag = "hd", .stream = {codec.get(), time_base}};
+    }
+    void Push(Recorder& recorder, size_t first, size_t end) const {
+        for (size_t i = first; i < end; ++i) recorder.PushPacket(packets.at(i));
+    }
+
+    CodecContext codec{avcodec_alloc_context3(nullptr)};
+    AVRational time_base{};
+    std::vector<Packet> packets;
+};
+
+std::vector<int> NumbersInPart(int part) {
+    return Column(ReadClip("video/n/vid_hd_n.part" + std::to_string(part) + ".ts"), &ClipPicture::number);
+}
+
+TEST(Recorder, KeepsPicturesAndTimingOfEveryKindOfInput) {
+    const std::pair<const char*, AVCodecID> cases[] = {
+        {"a.flv", AV_CODEC_ID_H264}, {"a.mp4", AV_CODEC_ID_HEVC}, {"a.ts", AV_CODEC_ID_H264}};
+    for (const auto& [path, codec] : cases) {
+        SCOPED_TRACE(path);
+        const Source source(path, {.codec = codec, .b_frames = 2});
+        const int64_t shared_stamp = source.packets[9]->pts;
+        {
+            Recorder recorder(source.Parameter());
+            source.Push(recorder, 0, 50);
+        }
+        const auto recorded = ReadClip("video/n/vid_hd_n.part0.ts");
+        ASSERT_EQ(Column(recorded, &ClipPicture::checksum), Column(ReadClip(path), &ClipPicture::checksum));
+        EXPECT_NEAR(recorded.back().seconds - recorded.front().seconds, 49 / 25.0, 0.001);
+        EXPECT_EQ(+recorded.back().metadata->position.flight_time, 49);
+        EXPECT_EQ(source.packets[9]->pts, shared_stamp);
+    }
+}
+
+TEST(Recorder, SplitsExactlyAtNewSegmentAndStaysInTheOldPartWhenTheNewOneFails) {
+    const LogCapture log;
+    const Source source("a.ts");
+    std::filesystem::create_directories("video/n/vid_hd_n.part2.ts");
+    {
+        Recorder recorder(source.Parameter());
+        source.Push(recorder, 0, 20);
+        recorder.NewSegment(1);
+        source.Push(recorder, 20, 30);
+        recorder.NewSegment(2);
+        source.Push(recorder, 0, 10);  // the source's clock starts again
+    }
+    EXPECT_EQ(NumbersInPart(0), Numbers(0, 20));
+    EXPECT_THAT(NumbersInPart(1), ElementsAre(20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+    EXPECT_EQ(log.Count("Recorder: avio open failed, error description: Is a directory"), 1);
+}
+
+TEST(Recorder, LogsAFullDiskAndGoesOnWhenThereIsRoomAgain) {
+    const LogCapture log;
+    const Source source("a.ts");
+    {
+        Recorder recorder(source.Parameter());
+        rlimit limit{0, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        source.Push(recorder, 0, 10);
+        const bool logged = log.WaitFor("Recorder: Write packet failed", 10);
+        limit.rlim_cur = RLIM_INFINITY;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_TRUE(logged);
+        source.Push(recorder, 10, 50);
+    }
+    EXPECT_EQ(NumbersInPart(0), Numbers(10, 50));
+}
+
+TEST(Recorder, ClaimsAFolderOfItsOwnAndLogsOneThatCannotBeMade) {
+    const std::string first = ClaimRecordingName(".");
+    EXPECT_LT(first, ClaimRecordingName("."));
+
+    const LogCapture log;
+    const Source source("a.ts");
+    {
+        Recorder recorder(source.Parameter("missing"));
+        source.Push(recorder, 0, 10);
+    }
+    EXPECT_THAT(log.All(), ElementsAre(Report{100, "create snapshot path filed, error: No such file or directory"}));
+}
+
+TEST(RecordingClock, MakesStampsRiseWithoutStretchingTheRecording) {
+    constexpr int64_t kNone = AV_NOPTS_VALUE;
+    const std::pair<std::vector<int64_t>, std::vector<int64_t>> cases[] = {
+        {{0, 0, 6000, 6000, 12000}, {0, 1, 6000, 6001, 12000}},
+        {{0, 9000, 3000, 12000}, {0, 9000, 9001, 12000}},
+        {{900000, 903000, 0, 3000}, {900000, 903000, 906000, 909000}},
+        {{0, 3000, 900000, 6000, 9000}, {0, 3000, 900000, 903000, 906000}},
+        {{kNone, 3000, kNone, 9000}, {0, 3000, 6000, 9000}},
+    };
+    for (const auto& [given, expected] : cases) {
+        RecordingClock clock;
+        std::vector<int64_t> stamped;
+        for (const int64_t stamp : given) {
+            const Packet packet = Packet::Allocate();
+            packet->pts = packet->dts = stamp;
+            clock.Stamp(*packet.Get());
+            EXPECT_EQ(packet->pts, packet->dts);
+            stamped.push_back(packet->dts);
+        }
+        EXPECT_THAT(stamped, ElementsAreArray(expected));
+    }
+}
+
+}  // namespace
+}  // namespace ZEL::Test
