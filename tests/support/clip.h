@@ -48,6 +48,8 @@ using Painter = std::function<void(AVFrame& picture, int number)>;
 /// A moving gradient, with the number as `kNumberBits` black or white columns (lowest bit left) across the bottom
 /// eighth of the picture.
 void PaintNumbered(AVFrame& picture, int number);
+/// Only those columns, over what is there.
+void PaintNumber(AVFrame& picture, int number);
 constexpr int kNumberBits = 16;
 
 /// Reads that number back at any scale. `brightness(x, y)` gives 0 to 255 for a point of a picture of this size.

@@ -89,16 +89,17 @@ std::vector<uint8_t> SeiUnit(std::span<const uint8_t> wire, AVCodecID codec) {
 
 void PaintNumbered(AVFrame& picture, int number) {
     PaintSolid(0, 100, 150)(picture, number);
-    const int band = picture.height - picture.height / 8;
     for (int y = 0; y < picture.height; ++y) {
         uint8_t* row = Row(picture, 0, y);
-        for (int x = 0; x < picture.width; ++x) {
-            if (y < band) {
-                row[x] = 48 + ((x + y + 3 * number) & 127);
-            } else {
-                row[x] = (number >> x * kNumberBits / picture.width & 1) ? 235 : 16;
-            }
-        }
+        for (int x = 0; x < picture.width; ++x) row[x] = 48 + ((x + y + 3 * number) & 127);
+    }
+    PaintNumber(picture, number);
+}
+
+void PaintNumber(AVFrame& picture, int number) {
+    for (int y = picture.height - picture.height / 8; y < picture.height; ++y) {
+        uint8_t* row = Row(picture, 0, y);
+        for (int x = 0; x < picture.width; ++x) row[x] = (number >> x * kNumberBits / picture.width & 1) ? 235 : 16;
     }
 }
 
