@@ -71,7 +71,7 @@ public:
     /// has failed. A peer that takes nothing for 5 s is a failure.
     void Stop();
     /// Discards what is under way and returns promptly, cutting short another thread's `PushFrame` or `Stop`.
-    /// A file still gets its trailer.
+    /// A file is still complete up to the last picture that was encoded.
     void Close();
 
     /// Whether the output has failed for good, as a file or a byte sink does. Set before the error callback is called.

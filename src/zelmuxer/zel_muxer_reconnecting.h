@@ -3,23 +3,24 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string>
 
 #include "zelcommon/zel_thread.h"
 #include "zelmuxer/zel_muxer_video.h"
+#include "zelmuxer/zel_packet_queue.h"
 
 namespace ZEL::Muxer {
 
 /// The muxer of any URL or file, replaced by a new one whenever a remote output fails: it tries every 50 ms until the
 /// peer is back. A file is never opened again, since that would empty it.
 ///
-/// The record's error callback hears of each failure of an open output. Packets are dropped during an outage; a source
-/// that is not live is held to its frame rate meanwhile, so that it does not race to its end.
+/// The record's error callback hears of each failure of an open output. Packets are dropped during an outage and up to
+/// the next key frame; a source that is not live is held to its frame rate meanwhile, so that it does not race to its
+/// end.
 class ReconnectingMuxer final : public VMuxer {
 public:
-    /// Called on the reconnecting thread; each may be empty.
+    /// Called on the reconnecting thread, where they must not stop or close the muxer; each may be empty.
     struct Events {
         std::function<void()> reopened;
         StatusSink reopen_failed;  ///< For the first failed attempt of an outage only.
@@ -50,7 +51,9 @@ private:
     std::stop_source _Cancel;
     Event _Ending;
     Event _Wake;
-    std::atomic<bool> _Down = false;
+    std::atomic<int> _Outages = 0;           ///< Failures that no new muxer has answered yet.
+    std::atomic<int64_t> _LastPosition = 0;  ///< Of the muxers that have failed.
+    Guarded<KeyFrameGate> _Gate;
     Guarded<std::shared_ptr<VMuxer>> _Muxer;  ///< Never null: a failed muxer stays until it has a successor.
     Guarded<Thread> _Thread;
 };

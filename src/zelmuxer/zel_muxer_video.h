@@ -92,7 +92,7 @@ public:
     virtual void Stop() = 0;
 
     /// Discards what is queued and returns promptly, cutting short a network write and another thread's `PushPacket`
-    /// or `Stop`. That is not reported as a failure. A file still gets its trailer.
+    /// or `Stop`. That is not reported as a failure. A file is completed as by `Stop`.
     virtual void Close() = 0;
 };
 

@@ -16,11 +16,7 @@ void PacketQueue::Push(Packet packet) {
     if (_Ended) return;
 
     if (_Live && _Packets.size() >= _LiveLimit) _DropToKeyFrame();
-    if (packet.IsKey()) _ToSkip = 0;
-    if (_ToSkip > 0) {
-        --_ToSkip;
-        return;
-    }
+    if (!_Gate.Passes(packet)) return;
     _Packets.push_back(std::move(packet));
     _Changed.notify_all();
 }
@@ -38,6 +34,11 @@ Packet PacketQueue::Pop() {
 void PacketQueue::WaitForSize(size_t count) {
     std::unique_lock lock(_Mutex);
     _Changed.wait(lock, [&] { return _Ended || _Packets.size() >= count; });
+}
+
+bool PacketQueue::WaitForSize(size_t count, std::chrono::nanoseconds timeout) {
+    std::unique_lock lock(_Mutex);
+    return _Changed.wait_for(lock, timeout, [&] { return _Ended || _Packets.size() >= count; });
 }
 
 size_t PacketQueue::Size() const {
@@ -62,8 +63,7 @@ void PacketQueue::_DropToKeyFrame() {
     const auto key =
         std::find_if(_Packets.begin() + 1, _Packets.end(), [](const Packet& packet) { return packet.IsKey(); });
     _Packets.erase(_Packets.begin(), key);
-    // The search has an end because a stream that refreshes itself gradually may never have a key frame.
-    if (_Packets.empty()) _ToSkip = _LiveLimit;
+    if (_Packets.empty()) _Gate.Shut();
 }
 
 }  // namespace ZEL::Muxer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -8,6 +9,26 @@
 #include "zelcommon/zel_media.h"
 
 namespace ZEL::Muxer {
+
+/// After a break in a stream, holds back the packets that cannot be decoded.
+class KeyFrameGate {
+public:
+    void Shut() { _ToSkip = kPatience; }
+
+    /// True from the next key frame on.
+    bool Passes(const Packet& packet) {
+        if (packet.IsKey()) _ToSkip = 0;
+        if (_ToSkip == 0) return true;
+        --_ToSkip;
+        return false;
+    }
+
+private:
+    /// In packets. A stream that refreshes its picture gradually may never have a key frame.
+    static constexpr int kPatience = 250;
+
+    int _ToSkip = 0;
+};
 
 /// The bounded queue in front of a muxer's thread, with the rules of `VMuxer::PushPacket`.
 class PacketQueue {
@@ -26,6 +47,8 @@ public:
     Packet Pop();
     /// Waits until `count` packets are queued or the queue has ended.
     void WaitForSize(size_t count);
+    /// The same with a time limit. False when the time has passed.
+    bool WaitForSize(size_t count, std::chrono::nanoseconds timeout);
     size_t Size() const;
 
     /// Both end the queue, which wakes every waiter and refuses further packets. `Discard` also empties it.
@@ -42,7 +65,7 @@ private:
     mutable std::mutex _Mutex;
     std::condition_variable _Changed;
     std::deque<Packet> _Packets;
-    size_t _ToSkip = 0;  ///< How many more packets may be passed over in the search for a key frame.
+    KeyFrameGate _Gate;
     bool _Ended = false;
 };
 

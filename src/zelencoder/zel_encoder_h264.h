@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/codec/encoder_session.h"
+#include "zelcommon/zel_media.h"
+#include "zelencoder/zel_encoder_samples.h"
+
+namespace ZEL::Encoder {
+
+/// Samples in, complete packets out: gives each encoded picture its own time and metadata back, however long the
+/// codec has held it. One thread at a time uses it. Results are FFmpeg's: negative for a failure.
+class H264Encoder {
+public:
+    explicit H264Encoder(Platform::EncoderSession session) : _Session(std::move(session)) {}
+
+    const AVCodecContext& Context() const { return _Session.Context(); }
+
+    /// From any thread.
+    void SetForceKeyFrame() { _ForceKeyFrame = true; }
+
+    [[nodiscard]] int ProcessInput(Sample sample);
+    /// Ends the input, so that the pictures still inside come out.
+    [[nodiscard]] int Drain() { return _Session.Drain(); }
+    /// Hands every finished picture to the sink, which may be empty.
+    [[nodiscard]] int ProcessOutput(const PacketSink& sink);
+
+private:
+    struct InFlight {
+        int64_t number = 0;
+        int64_t pts = AV_NOPTS_VALUE;
+        std::vector<uint8_t> sei;
+    };
+
+    InFlight _TakeInFlight(int64_t number);
+    Packet _Assemble(const Packet& encoded, InFlight picture) const;
+
+    Platform::EncoderSession _Session;
+    /// The codec sees these in place of the source's time stamps, which may repeat or jump.
+    int64_t _NextNumber = 0;
+    std::deque<InFlight> _InFlight;
+    std::atomic<bool> _ForceKeyFrame = false;
+};
+
+}  // namespace ZEL::Encoder

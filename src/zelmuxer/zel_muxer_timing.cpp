@@ -1,0 +1,63 @@
+#include "zelmuxer/zel_muxer_timing.h"
+
+#include <algorithm>
+
+namespace ZEL::Muxer {
+namespace {
+
+constexpr Pacer::Seconds kLongestLead{10};
+constexpr Pacer::Seconds kLongestLag{1};
+
+}  // namespace
+
+// The stamps come from outside and may be anything, hence the saturating sums.
+Stamps StampRepair::Repair(const AVPacket& packet, const AVPacket* successor) {
+    const auto time = _DecodingTime(packet);
+    const auto next = successor ? _DecodingTime(*successor) : std::nullopt;
+    const bool has_pts = packet.pts != AV_NOPTS_VALUE;
+
+    int64_t dts = 0;
+    if (_Last) {
+        dts = time ? _Place(*time, next && *next < *time) : av_sat_add64(*_Last, _Frame);
+    } else if (next && (!time || *next < *time)) {
+        dts = av_sat_sub64(*next, _Frame);
+    } else if (time) {
+        dts = *time;
+    } else if (has_pts) {
+        dts = av_sat_sub64(packet.pts, _ReorderDepth * _Frame);
+    }
+    _Last = dts;
+
+    if (!has_pts) return {dts, dts};
+    const int64_t moved_by = time ? av_sat_sub64(dts, *time) : _Shift;
+    return {std::max(dts, av_sat_add64(packet.pts, moved_by)), dts};
+}
+
+std::optional<int64_t> StampRepair::_DecodingTime(const AVPacket& packet) const {
+    if (packet.dts != AV_NOPTS_VALUE) return packet.dts;
+    if (packet.pts != AV_NOPTS_VALUE && _ReorderDepth == 0) return packet.pts;
+    return std::nullopt;
+}
+
+int64_t StampRepair::_Place(int64_t time, bool stray) {
+    const int64_t shifted = av_sat_add64(time, _Shift);
+    const int64_t following = av_sat_add64(*_Last, _Frame);
+    if (stray) return following;
+    if (shifted > *_Last) return shifted;
+    // Up to a frame behind is jitter, which a later gap takes up. More is a new start, whose spacing is worth keeping.
+    if (av_sat_sub64(*_Last, shifted) > _Frame) _Shift = av_sat_sub64(following, time);
+    return following;
+}
+
+std::chrono::nanoseconds Pacer::Lead(Seconds time, Clock::time_point now) {
+    if (_Origin) {
+        const Seconds lead = *_Origin + time - now.time_since_epoch();
+        if (lead > -kLongestLag && lead < kLongestLead) {
+            return std::chrono::round<std::chrono::microseconds>(std::max(lead, Seconds::zero()));
+        }
+    }
+    Anchor(time, now);
+    return {};
+}
+
+}  // namespace ZEL::Muxer

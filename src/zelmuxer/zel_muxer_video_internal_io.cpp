@@ -1,0 +1,117 @@
+#include "zelmuxer/zel_muxer_video_internal_io.h"
+
+#include <algorithm>
+
+#include "zelcommon/zel_log.h"
+
+namespace ZEL::Muxer {
+namespace {
+
+constexpr size_t kPreRoll = PacketQueue::kWaitingLimit;
+/// A file or a host's sink that is held up will go on, and wants all that it missed: a minute at 50 frames a second.
+constexpr size_t kLocalLiveLimit = 3000;
+/// Between the packets of a live source's last seconds: prompt, yet no burst that overruns a receiver.
+constexpr std::chrono::milliseconds kDrainInterval{5};
+constexpr int kFramerateIntervalMs = 1000;
+
+/// A trimmed MP4 file begins before its time 0, with marked packets that the later pictures are decoded from.
+bool IsBeforeStart(const Packet& packet) {
+    return packet->pts < 0 && packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD);
+}
+
+}  // namespace
+
+VMuxerInternalIO::VMuxerInternalIO(const InitParameter& parameter, const std::string& url,
+                                   std::shared_ptr<AVIOContext> custom_io)
+    : _Parameter(parameter),
+      _IsNetwork(IsNetworkUrl(url)),
+      _IsFile(!custom_io && !IsRemoteUrl(url)),
+      _Container(parameter, url, std::move(custom_io)),
+      _Queue(parameter.live, IsRemoteUrl(url) ? PacketQueue::kLiveLimit : kLocalLiveLimit) {
+    _FramerateTimer.Start(kFramerateIntervalMs, [this] { _UpdateFramerate(); });
+    _Writer = Thread("zel-muxer", [this] { _WriterThread(); });
+}
+
+void VMuxerInternalIO::PushPacket(Packet packet) {
+    if (packet && IsBeforeStart(packet)) {
+        Print("current packet's pts < 0\n");
+        return;
+    }
+    _Queue.Push(std::move(packet));
+}
+
+void VMuxerInternalIO::Stop() {
+    _Stopping = true;
+    _Queue.Finish();
+    if (!_Writer.IsCurrent()) _Ended.Wait();
+}
+
+void VMuxerInternalIO::Close() {
+    if (!_IsFile) {
+        _Closing.Set();
+        _Container.Abort();
+        _Queue.Discard();
+    }
+    Stop();
+}
+
+void VMuxerInternalIO::_WriterThread() {
+    const ScopeExit ended([this] { _Ended.Set(); });
+    try {
+        _WriteQueue();
+        _Container.Finish();
+    } catch (...) {
+        _Queue.Discard();
+        _Container.Abort();
+        _Container.Finish();
+        if (!_Closing.IsSet()) ReportCurrentException(_Parameter.error_callback);
+    }
+}
+
+void VMuxerInternalIO::_WriteQueue() {
+    const int64_t frame = av_rescale_q(1, av_inv_q(_Parameter.FrameRate()), _Parameter.TimeBase());
+    StampRepair repair(std::max<int64_t>(frame, 1), _Parameter.stream->video_delay);
+    if (_IsNetwork) _Queue.WaitForSize(kPreRoll);
+
+    for (Packet packet = _Queue.Pop(); packet;) {
+        Packet successor = _Queue.Pop();
+        const Stamps stamps = repair.Repair(*packet.Get(), successor.Get());
+        if (_IsNetwork) _Pace(stamps.dts);
+        if (_Closing.IsSet()) return;
+
+        _Container.WritePacket(packet, stamps);
+        ++_PacketsThisSecond;
+        _UpdatePosition(stamps.pts);
+        packet = std::move(successor);
+    }
+}
+
+void VMuxerInternalIO::_Pace(int64_t dts) {
+    const Pacer::Seconds time(_Seconds(dts));
+    const auto lead = _Pacer.Lead(time, Pacer::Clock::now());
+    if (!_Parameter.live) {
+        _Closing.WaitFor(lead);
+    } else if (_Stopping) {
+        _Closing.WaitFor(kDrainInterval);
+    } else if (_Queue.WaitForSize(kPreRoll + 1, lead)) {
+        // The source's clock runs ahead of ours, or its stamps are wrong. Keeping our pace would only add delay.
+        _Pacer.Anchor(time, Pacer::Clock::now());
+    }
+}
+
+void VMuxerInternalIO::_UpdatePosition(int64_t pts) {
+    const int64_t start = _Parameter.start_time == AV_NOPTS_VALUE ? 0 : _Parameter.start_time;
+    const int64_t position =
+        av_sat_sub64(av_rescale_q(pts, _Parameter.TimeBase(), kMicroseconds), start) / AV_TIME_BASE;
+    // Reordered pictures would make it step back.
+    if (position <= _Position) return;
+    _Position = position;
+    if (_Parameter.position_callback) _Parameter.position_callback(position);
+}
+
+void VMuxerInternalIO::_UpdateFramerate() {
+    _Framerate = _PacketsThisSecond.exchange(0);
+    if (_Parameter.frame_rate_callback) _Parameter.frame_rate_callback(_Framerate);
+}
+
+}  // namespace ZEL::Muxer
