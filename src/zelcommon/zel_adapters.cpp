@@ -34,6 +34,17 @@ int PreferNvidiaAdapter(int requested, const std::map<int, std::string>& adapter
     return requested;
 }
 
+int ChooseAdapter(int requested) {
+    const auto& adapters = GetAdapterMap();
+    const int nvidia = PreferNvidiaAdapter(-1, adapters);
+    const int index = nvidia >= 0 ? nvidia : requested;
+    const auto found = adapters.find(index);
+    LogInfo("%s, device index: %d, device description: %s",
+            nvidia >= 0 ? "use nvidia gpu" : "haven't find nvidia gpu, use select gpu", index,
+            found == adapters.end() ? "" : found->second.c_str());
+    return index;
+}
+
 GPUUtils::GPUUtils() : _Adapters(GetAdapterMap()) {}
 
 GPUUtils::~GPUUtils() = default;
