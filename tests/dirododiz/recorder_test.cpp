@@ -3,7 +3,7 @@
 
 #include "dirododiz/zel_recorder.h"
 #include "dirododiz/zel_recorder_single.h"
-#include "support/clip.h"
+#include "support/demuxed_clip.h"
 #include "support/files.h"
 #include "support/recorded.h"
 
@@ -13,17 +13,8 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-/// The packets of a clip, as a demuxer would hand them out.
-struct Source {
-    explicit Source(const std::string& path, const ClipOptions& options = {}) {
-        AVFormatContext* opened = nullptr;
-        avformat_open_input(&opened, MakeClip(path, options).c_str(), nullptr, nullptr);
-        const InputContext input(opened);
-        avformat_find_stream_info(opened, nullptr);
-        avcodec_parameters_to_context(codec.get(), input->streams[0]->codecpar);
-        time_base = input->streams[0]->time_base;
-        for (Packet packet; av_read_frame(opened, (packet = Packet::Allocate()).Get()) == 0;) packets.push_back(packet);
-    }
+struct Source : DemuxedClip {
+    explicit Source(const std::string& path, const ClipOptions& options = {}) : DemuxedClip(MakeClip(path, options)) {}
 
     Recorder::InitParameter Parameter(const std::string& root = ".") const {
         return {.root = root, .name = "n", .tag = "hd", .stream = {codec.get(), time_base}};
@@ -31,10 +22,6 @@ struct Source {
     void Push(Recorder& recorder, size_t first, size_t end) const {
         for (size_t i = first; i < end; ++i) recorder.PushPacket(packets.at(i));
     }
-
-    CodecContext codec{avcodec_alloc_context3(nullptr)};
-    AVRational time_base{};
-    std::vector<Packet> packets;
 };
 
 std::vector<int> NumbersInPart(int part) {
