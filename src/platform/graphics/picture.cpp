@@ -10,8 +10,6 @@ namespace ZEL::Platform {
 namespace {
 
 constexpr std::align_val_t kAlignment{64};
-/// Vector code reads and writes a little past the last row.
-constexpr size_t kPadding = 128;
 constexpr size_t kMaxSpareBuffers = 8;
 constexpr uint8_t kBlackLuma = 16;
 constexpr uint8_t kNeutralChroma = 128;
@@ -45,7 +43,7 @@ private:
 
     uint8_t* _Take(size_t size) {
         std::lock_guard lock(_Mutex);
-        if (_Spare.empty()) return static_cast<uint8_t*>(operator new(size + kPadding, kAlignment));
+        if (_Spare.empty()) return static_cast<uint8_t*>(operator new(size + Picture::kPadding, kAlignment));
         // The one given back last is the likeliest to be in the processor's cache.
         uint8_t* buffer = _Spare.back().release();
         _Spare.pop_back();
@@ -76,8 +74,7 @@ size_t ByteCount(PixelFormat format, int width, int height) {
 
 }  // namespace
 
-Picture::Picture(PixelFormat format, int width, int height)
-    : _Format(format), _Width(width), _Height(height), _Buffer(BufferPool::Take(ByteCount(format, width, height))) {
+Picture::Picture(PixelFormat format, int width, int height) : Picture(Blank(format, width, height)) {
     const size_t size = ByteCount(format, width, height);
     if (format == PixelFormat::Bgra) {
         std::memset(_Buffer.get(), 0, size);
@@ -88,12 +85,23 @@ Picture::Picture(PixelFormat format, int width, int height)
     }
 }
 
+Picture Picture::Blank(PixelFormat format, int width, int height, const Allocator& allocator) {
+    Picture picture;
+    picture._Format = format;
+    picture._Width = width;
+    picture._Height = height;
+    const size_t size = ByteCount(format, width, height);
+    if (allocator) picture._Buffer = allocator(size + kPadding);
+    if (!picture._Buffer) picture._Buffer = BufferPool::Take(size);
+    return picture;
+}
+
 ConstView Picture::Read() const {
     return _View();
 }
 
 View Picture::Write() {
-    if (_IsShared()) {
+    if (IsShared()) {
         const size_t size = ByteCount(_Format, _Width, _Height);
         auto own = BufferPool::Take(size);
         std::memcpy(own.get(), _Buffer.get(), size);
@@ -103,7 +111,7 @@ View Picture::Write() {
 }
 
 View Picture::Overwrite() {
-    if (_IsShared()) _Buffer = BufferPool::Take(ByteCount(_Format, _Width, _Height));
+    if (IsShared()) _Buffer = BufferPool::Take(ByteCount(_Format, _Width, _Height));
     return _View();
 }
 
@@ -123,7 +131,7 @@ View Picture::_View() const {
     return view;
 }
 
-bool Picture::_IsShared() const {
+bool Picture::IsShared() const {
     // `use_count` orders nothing. Dropping a reference does, and puts our writes after the reads of a thread that
     // has just let go of its copy.
     const auto reference = _Buffer;

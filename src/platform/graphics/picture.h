@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ZEL::Platform {
@@ -32,15 +33,24 @@ using View = BasicView<uint8_t>;
 /// A view stays valid until its picture is next written, assigned or destroyed.
 class Picture {
 public:
+    /// So many bytes after the last row belong to the picture too, for vector code to overshoot into.
+    static constexpr size_t kPadding = 128;
+    /// Gives a buffer of so many bytes, or null to leave it to the heap.
+    using Allocator = std::function<std::shared_ptr<uint8_t>(size_t)>;
+
     /// No pixels; width and height are 0.
     Picture() = default;
     /// Black (for `Bgra`, transparent black). Both sizes must be positive.
     Picture(PixelFormat format, int width, int height);
+    /// With undefined content, for whoever is about to replace it.
+    static Picture Blank(PixelFormat format, int width, int height, const Allocator& allocator = {});
 
     explicit operator bool() const { return _Buffer != nullptr; }
     PixelFormat Format() const { return _Format; }
     int Width() const { return _Width; }
     int Height() const { return _Height; }
+    /// Whether a copy still has the same pixels.
+    bool IsShared() const;
 
     ConstView Read() const;
     /// For changing some pixels: copies them first when they are shared.
@@ -50,7 +60,6 @@ public:
 
 private:
     View _View() const;
-    bool _IsShared() const;
 
     PixelFormat _Format = PixelFormat::Bgra;
     int _Width = 0;

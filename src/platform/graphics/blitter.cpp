@@ -1,0 +1,120 @@
+#include "platform/graphics/blitter.h"
+
+#include <algorithm>
+
+#include "platform/graphics/convert.h"
+
+namespace ZEL::Platform {
+namespace {
+
+/// The target's pixels that all of the source replaces one for one; none when the copy is more than that.
+std::optional<Rect> PlainLanding(const Picture& source, const Blit& blit) {
+    const Placement& placement = blit.placement;
+    if (blit.blend || placement.radians != 0 || placement.flip_horizontal || placement.flip_vertical) return {};
+    if (placement.source != Bounds(source.Read())) return {};
+
+    const RectF& to = placement.destination;
+    if (!(to.x >= 0 && to.x <= blit.clip.x + blit.clip.w && to.y >= 0 && to.y <= blit.clip.y + blit.clip.h)) return {};
+    const Rect landing{static_cast<int>(to.x), static_cast<int>(to.y), source.Width(), source.Height()};
+    if (ToRectF(landing) != to || Intersection(landing, blit.clip) != landing) return {};
+    return landing;
+}
+
+void FillBeside(Span span, const View& target, int y, Pixel colour) {
+    FillRow(PixelRow(target, y), span.begin, colour);
+    FillRow(PixelRow(target, y) + span.end, target.width - span.end, colour);
+}
+
+void FillAround(const Rect& rect, const View& target, Pixel colour) {
+    for (int y = 0; y < target.height; ++y) {
+        FillBeside(y >= rect.y && y < rect.y + rect.h ? Span{rect.x, rect.x + rect.w} : Span{}, target, y, colour);
+    }
+}
+
+void ConvertSmoothly(const ConstView& source, const Gain& gain, const View& target) {
+    const int columns = (source.width + 1) / 2;
+    const int last_row = (source.height - 1) / 2;
+    const bool planar = source.format == PixelFormat::I420;
+    std::vector<int16_t> first(2 * columns), second(2 * columns), scratch(columns + 2);
+    const auto upsample = [&](std::vector<int16_t>& row, int y, int plane, int offset) {
+        const int far = std::clamp(y / 2 + (y % 2 == 0 ? -1 : 1), 0, last_row);
+        UpsampleChromaRow(row.data(), columns, source.Row(plane, y / 2) + offset, source.Row(plane, far) + offset,
+                          planar ? 1 : 2, scratch.data());
+    };
+
+    const auto& u = source.format == PixelFormat::Nv21 ? second : first;
+    const auto& v = source.format == PixelFormat::Nv21 ? first : second;
+    for (int y = 0; y < source.height; ++y) {
+        upsample(first, y, 1, 0);
+        upsample(second, y, planar ? 2 : 1, planar ? 0 : 1);
+        ConvertYuvRow(PixelRow(target, y), source.width, source.Row(0, y), u.data(), v.data(), gain);
+    }
+}
+
+/// YUV into BGRA of the same size, with the blit's gain.
+void Convert(const ConstView& source, const Blit& blit, const View& target) {
+    if (blit.filter == Filter::Linear) return ConvertSmoothly(source, blit.gain, target);
+
+    // In bands, so that the gain finds the pixels still in the cache.
+    constexpr int kBandRows = 16;
+    Converter converter;
+    for (int top = 0; top < source.height; top += kBandRows) {
+        const Rect band{0, top, source.width, std::min(kBandRows, source.height - top)};
+        converter.Convert(Crop(source, band), Crop(target, band));
+        if (blit.gain == Gain{}) continue;
+        for (int y = top; y < top + band.h; ++y) ModulateRow(PixelRow(target, y), band.w, blit.gain);
+    }
+}
+
+}  // namespace
+
+void Blitter::Draw(Picture source, Blit blit, Surface& target) {
+    blit.clip = Intersection(blit.clip, target.Bounds());
+    const auto landing = PlainLanding(source, blit);
+
+    if (source.Format() == PixelFormat::Bgra) {
+        const bool unchanged = blit.gain == Gain{} && !blit.ignore_alpha;
+        if (unchanged && landing == target.Bounds()) return target.Assign(std::move(source));
+        return _Sample(source, blit, target);
+    }
+
+    if (landing) {
+        const auto [pixels, background] = target.WriteWithoutClearing();
+        if (background) FillAround(*landing, pixels, *background);
+        return Convert(source.Read(), blit, Crop(pixels, *landing));
+    }
+
+    Picture& converted = _Scratch(source.Width(), source.Height());
+    Convert(source.Read(), blit, converted.Overwrite());
+    blit.gain = {};
+    _Sample(converted, blit, target);
+}
+
+Picture& Blitter::_Scratch(int width, int height) {
+    const auto fits = [&](const Picture& picture) { return picture.Width() == width && picture.Height() == height; };
+    if (!fits(_Converted[0])) std::swap(_Converted[0], _Converted[1]);
+    if (!fits(_Converted[0])) _Converted[0] = Picture::Blank(PixelFormat::Bgra, width, height);
+    return _Converted[0];
+}
+
+void Blitter::_Sample(const Picture& source, const Blit& blit, Surface& target) {
+    const auto [pixels, background] = blit.blend ? Surface::Opened{target.Write()} : target.WriteWithoutClearing();
+    const Projection projection(blit.placement, blit.clip);
+    Sampler sampler(source, projection, blit.filter);
+    if (blit.blend) _Row.resize(pixels.width);
+
+    for (int y = 0; y < pixels.height; ++y) {
+        const Span span = projection.Covered(y);
+        if (background) FillBeside(span, pixels, y, *background);
+        if (span.Count() == 0) continue;
+
+        Pixel* covered = PixelRow(pixels, y) + span.begin;
+        Pixel* sampled = blit.blend ? _Row.data() : covered;
+        sampler.Read(y, span, sampled);
+        if (blit.ignore_alpha) MakeRowOpaque(sampled, span.Count());
+        if (blit.gain != Gain{}) ModulateRow(sampled, span.Count(), blit.gain);
+        if (blit.blend) BlendRow(covered, span.Count(), sampled, *blit.blend);
+    }
+}
+
+}  // namespace ZEL::Platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/graphics/blend.h"
+#include "platform/graphics/picture.h"
+#include "platform/graphics/pixel_rows.h"
+#include "platform/graphics/placement.h"
+#include "platform/graphics/sampler.h"
+#include "platform/graphics/surface.h"
+
+namespace ZEL::Platform {
+
+struct Blit {
+    Placement placement;
+    Rect clip;  ///< Nothing outside it is drawn.
+    /// For YUV, nearest means the picture as `Converter` makes it, and linear interpolates the chroma too.
+    Filter filter = Filter::Linear;
+    bool ignore_alpha = false;  ///< The source counts as opaque.
+    Gain gain;
+    std::optional<Blend> blend;  ///< None replaces the target's pixels.
+};
+
+/// Draws pictures of any format onto BGRA surfaces. It keeps its scratch memory, so one thread at a time uses it.
+///
+/// Each target pixel is written once: a clear that the surface still owes is made up for only around the picture.
+class Blitter {
+public:
+    /// `source` is taken by value, so it may be the target's own picture.
+    void Draw(Picture source, Blit blit, Surface& target);
+
+private:
+    Picture& _Scratch(int width, int height);
+    void _Sample(const Picture& source, const Blit& blit, Surface& target);
+
+    std::array<Picture, 2> _Converted;  ///< Of the last two sizes, since a main picture and its inset take turns.
+    std::vector<Pixel> _Row;
+};
+
+}  // namespace ZEL::Platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/picture.h"
+#include "platform/graphics/pixel.h"
+#include "platform/graphics/placement.h"
+
+namespace ZEL::Platform {
+
+enum class Filter { Nearest, Linear };
+
+/// Reads the rows of a stretched or turned BGRA picture. Beyond the picture's edge the outermost pixels go on.
+class Sampler {
+public:
+    /// The picture and the projection must outlive it.
+    Sampler(const Picture& source, const Projection& projection, Filter filter);
+
+    /// Writes the pixels of `span`, which is not empty and is what the projection covers of row `y`.
+    void Read(int y, Span span, Pixel* out);
+
+private:
+    void _PlanColumns(Span span);
+    void _ReadUpright(int y, Pixel* out);
+    void _ReadTurned(int y, Span span, Pixel* out) const;
+
+    const ConstView _Source;
+    const Projection& _Projection;
+    const Filter _Filter;
+
+    // For an upright projection, worked out once for all rows.
+    Span _Needed;                                   ///< The source columns that are looked at.
+    bool _Unstretched = false;                      ///< Each target column is the next source column.
+    std::vector<int> _Columns;                      ///< For each target column, counted from `_Needed.begin`.
+    std::vector<std::array<uint16_t, 4>> _Weights;  ///< Of the source column after that, once for each channel.
+    std::vector<Pixel> _Mixed;                      ///< Two source rows made one.
+};
+
+}  // namespace ZEL::Platform
