@@ -67,8 +67,9 @@ public:
     virtual void UpdateYUV(const std::optional<VRect>& rect, const uint8_t* y, int y_pitch, const uint8_t* u,
                            int u_pitch, const uint8_t* v, int v_pitch) = 0;
 
-    /// The rectangle's pixels, until `Unmap`: for reading, or else for replacing. A YUV texture gives a buffer laid out
-    /// as for `Update`. Mapping a BGRX or BGRA texture twice throws.
+    /// The rectangle's pixels, until `Unmap`: for reading, or else for replacing. A YUV texture is always mapped for
+    /// replacing, and points into a buffer of all its planes, laid out as for a whole `Update`.
+    /// Mapping a BGRX or BGRA texture twice throws.
     virtual Mapping Map(const std::optional<VRect>& rect, bool read) = 0;
     virtual void Unmap() = 0;
 
