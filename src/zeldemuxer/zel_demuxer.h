@@ -33,6 +33,9 @@ struct StreamParameters {
 /// A copy that outlives the stream it came from.
 std::shared_ptr<AVCodecParameters> CopyCodecParameters(const AVCodecParameters& source);
 
+/// A new, unopened context for the stream's decoder; null when the stream's codec is not known.
+CodecContext MakeCodecContext(const StreamParameters& stream);
+
 /// Reads the video packets of one input, once: a demuxer that has stopped is replaced, not restarted.
 /// Any thread may call it, but its own events must neither stop nor destroy it.
 class VDemuxer {
@@ -47,6 +50,8 @@ public:
         RtspTransport rtsp_transport = RtspTransport::Tcp;
         unsigned adapter_index = 0;           ///< Multicast: the system's number of the adapter to receive on.
         std::shared_ptr<ArrivalClock> clock;  ///< UDP: a time base shared with other demuxers; else its own.
+        /// It takes over from another demuxer, so its first packet brings the consumer's decoder the parameter sets.
+        bool is_replacement = false;
     };
 
     /// The implementation for this URL. Nothing is opened yet. Throws for an empty or malformed URL.
@@ -67,11 +72,17 @@ public:
     /// The oldest packet not yet taken, or an empty one. Live input waits up to `timeout` for it.
     virtual Packet GetLatestPacket(std::chrono::milliseconds timeout) = 0;
 
+    /// Gives the consumer up to `timeout` to take what is queued.
+    virtual void WaitUntilTaken(std::chrono::milliseconds /*timeout*/) {}
+
+    /// The time since the input's last packet; zero for an input that is not watched for stalls.
+    virtual std::chrono::milliseconds SilentFor() const { return {}; }
+
     /// The defaults until `Initialize` has succeeded; they stay valid after `Stop`.
     StreamParameters GetParameters() const { return _Parameters.Get(); }
 
     /// A new, unopened context for the stream's decoder; null until `Initialize` has succeeded.
-    CodecContext GetAVCodecContext() const;
+    CodecContext GetAVCodecContext() const { return MakeCodecContext(GetParameters()); }
 
 protected:
     void _SetParameters(StreamParameters parameters) { _Parameters.Set(std::move(parameters)); }

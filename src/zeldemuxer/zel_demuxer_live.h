@@ -15,6 +15,7 @@ public:
     void EnableOutput() final;
     void DisableOutput() final;
     Packet GetLatestPacket(std::chrono::milliseconds timeout) final;
+    void WaitUntilTaken(std::chrono::milliseconds timeout) final;
 
 protected:
     /// Queues the packet and wakes the consumer, or drops it while the output is disabled.

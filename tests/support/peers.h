@@ -18,7 +18,7 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         int port = 5000;
-        std::string local_address;  ///< Multicast: the address of the adapter to send from.
+        std::string adapter;  ///< Multicast: the name of the adapter to send from.
         bool loop = true;
         bool paused = false;  ///< Waits for `Resume` before the first picture.
         /// Called on the sender's thread just before a picture leaves, with its place in the clip.
@@ -66,7 +66,7 @@ private:
     std::optional<Process> _Process;
 };
 
-/// Plays a ".ts" clip of H.264 or HEVC in an endless loop, in real time, over any RTSP transport ("udp_multicast"
+/// Plays a clip of H.264 or HEVC in an endless loop, in real time, over any RTSP transport ("udp_multicast"
 /// needs `AllowMulticastOnLoopback`). Each `Start` reads the file anew.
 class RtspServer : public Server {
 public:
@@ -98,14 +98,15 @@ public:
 /// Routes multicast over this network namespace's loopback adapter.
 void AllowMulticastOnLoopback();
 
-/// A wired network adapter in this network namespace, up and with a carrier. A `UdpSender` whose `local_address` is
-/// its address reaches the multicast receivers on this adapter and no others.
+/// A wired network adapter in this network namespace, up and with a carrier. A `UdpSender` at its `FarEnd`
+/// reaches the multicast receivers on this adapter and no others.
 class NetworkLink {
 public:
     NetworkLink(std::string name, std::string address);
     ~NetworkLink();
 
     const std::string& Address() const { return _Address; }
+    std::string FarEnd() const { return _Name + "-far"; }
     /// Pulls or plugs the cable.
     void SetCarrier(bool carrier);
 

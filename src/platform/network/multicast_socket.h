@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace ZEL::Platform {
+
+/// An IPv4 address in host byte order; none when the text is not one.
+std::optional<uint32_t> ParseIpv4(const std::string& text);
+
+/// Receives one multicast group from one network adapter only. One thread at a time uses it.
+class MulticastSocket {
+public:
+    struct Options {
+        std::string group;
+        uint16_t port = 0;
+        unsigned adapter_index = 0;  ///< 0 lets the routing table choose.
+        int buffer_size = 0;         ///< Bytes; the system may grant fewer.
+    };
+
+    /// Throws `std::system_error`.
+    explicit MulticastSocket(const Options& options);
+    ~MulticastSocket();
+    MulticastSocket(const MulticastSocket&) = delete;
+    MulticastSocket& operator=(const MulticastSocket&) = delete;
+
+    /// Takes one datagram and returns its size, 0 when none came in time, or a negated `errno` value.
+    int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
+
+private:
+    MulticastSocket();
+    void _Join(const Options& options);
+
+    int _Socket;
+};
+
+}  // namespace ZEL::Platform

@@ -1,0 +1,60 @@
+#include "platform/network/network_adapters.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <netpacket/packet.h>
+
+#include "platform/owned.h"
+
+namespace ZEL::Platform {
+namespace {
+
+bool HasFamily(const ifaddrs& entry, int family) {
+    return entry.ifa_addr && entry.ifa_addr->sa_family == family;
+}
+
+/// Wi-Fi adapters present themselves as Ethernet.
+bool IsWireless(const std::string& name) {
+    const auto device = std::filesystem::path("/sys/class/net") / name;
+    std::error_code ignored;
+    return exists(device / "phy80211", ignored) || exists(device / "wireless", ignored);
+}
+
+std::string FirstAddress(const ifaddrs* entries, const std::string& name) {
+    for (const ifaddrs* entry = entries; entry; entry = entry->ifa_next) {
+        if (!HasFamily(*entry, AF_INET) || entry->ifa_name != name) continue;
+        char text[INET_ADDRSTRLEN]{};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+        return text;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<NetworkAdapter> ListNetworkAdapters() {
+    ifaddrs* first = nullptr;
+    if (getifaddrs(&first) != 0) throw std::system_error(errno, std::generic_category());
+    const Owned<ifaddrs, freeifaddrs> entries(first);
+
+    std::vector<NetworkAdapter> adapters;
+    for (const ifaddrs* entry = first; entry; entry = entry->ifa_next) {
+        if (!HasFamily(*entry, AF_PACKET)) continue;
+        const auto& link = *reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+        if (link.sll_hatype != ARPHRD_ETHER) continue;
+        adapters.push_back({.name = entry->ifa_name,
+                            .index = static_cast<unsigned>(link.sll_ifindex),
+                            .wireless = IsWireless(entry->ifa_name),
+                            // A pulled cable leaves IFF_UP set.
+                            .up = (entry->ifa_flags & IFF_RUNNING) != 0,
+                            .address = FirstAddress(first, entry->ifa_name)});
+    }
+    return adapters;
+}
+
+}  // namespace ZEL::Platform

@@ -1,0 +1,175 @@
+#include "zeldemuxer/zel_demuxer_network.h"
+
+#include <algorithm>
+
+#include "zeldemuxer/zel_ffmpeg_input.h"
+
+namespace ZEL::Demuxer {
+namespace {
+
+/// A server that restarts during an outage never closes the old connection, so a long silence counts as its end.
+constexpr std::chrono::seconds kDeadConnectionAfter{15};
+constexpr int kMaxPacketsBeforeVideo = 500;
+
+constexpr const char* kRtspTransportNames[] = {"udp", "udp_multicast", "tcp"};
+
+bool IsUdp(ProtocolClass protocol) {
+    return protocol == ProtocolClass::UdpMulticast || protocol == ProtocolClass::UdpUnicast;
+}
+
+// No "nobuffer" here: all that it does is to throw away the packets that were read while examining the input.
+Dictionary OptionsFor(ProtocolClass protocol, RtspTransport transport) {
+    if (IsUdp(protocol)) {
+        // The last keeps MPEG-TS from handing a large picture over in pieces.
+        return {{"analyzeduration", "10000000"}, {"probesize", "50000000"}, {"max_packet_size", "8388608"}};
+    }
+    Dictionary options{{"analyzeduration", "100000000"}, {"probesize", "5000000"}};
+    const auto index = static_cast<size_t>(transport);
+    if (protocol == ProtocolClass::Rtsp && index < std::size(kRtspTransportNames)) {
+        options.Set("rtsp_transport", kRtspTransportNames[index]);
+    }
+    return options;
+}
+
+/// FLV has no list of its streams, and FFmpeg would wait out its whole analysis for a sound track that never comes.
+/// This reads up to the first video packet, returns it, and declares the streams complete.
+std::vector<Packet> ReadUntilVideo(AVFormatContext& input) {
+    for (int count = 0; count < kMaxPacketsBeforeVideo; ++count) {
+        Packet packet = Packet::Allocate();
+        if (av_read_frame(&input, packet.Get()) < 0) break;
+        if (input.streams[packet->stream_index]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        input.ctx_flags &= ~AVFMTCTX_NOHEADER;
+        return {packet};
+    }
+    return {};
+}
+
+void AttachParameterSets(AVPacket& packet, const AVCodecParameters& codec) {
+    if (codec.extradata_size == 0) return;
+    uint8_t* side_data = av_packet_new_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, codec.extradata_size);
+    std::copy_n(codec.extradata, codec.extradata_size, Allocated(side_data));
+}
+
+}  // namespace
+
+VDemuxerNetwork::VDemuxerNetwork(std::string url, InitParameter parameter)
+    : _Url(std::move(url)), _Protocol(ClassifyUrl(_Url)), _Parameter(std::move(parameter)) {}
+
+void VDemuxerNetwork::Initialize() {
+    std::lock_guard lock(_Lifecycle);
+    auto session = std::make_unique<Session>();
+    ThrowIfInterrupted(_StopRequested);
+    _Open(*session);
+    ThrowIfInterrupted(_StopRequested);
+    _Examine(*session);
+
+    _Session = std::move(session);
+    _Reader = Thread("zel-demux-read", [this] { _ReadThread(*_Session); });
+    _Watchdog.Start(_Parameter.on_stall, _Parameter.on_resume);
+}
+
+void VDemuxerNetwork::Stop() {
+    _StopRequested.Set();
+    _CloseOutput();
+    std::lock_guard lock(_Lifecycle);
+    _Reader.Join();
+    _Watchdog.Stop();
+    _Session.reset();
+}
+
+void VDemuxerNetwork::_Open(Session& session) {
+    if (IsUdp(_Protocol)) session.udp.emplace(_Url, _Parameter.adapter_index, _StopRequested);
+    const AVIOInterruptCB interrupt{
+        [](void* self) -> int { return static_cast<VDemuxerNetwork*>(self)->_ShouldGiveUp(); }, this};
+    session.input = OpenInput(_Url, OptionsFor(_Protocol, _Parameter.rtsp_transport), interrupt,
+                              session.udp ? session.udp->Context() : nullptr);
+}
+
+void VDemuxerNetwork::_Examine(Session& session) {
+    AVFormatContext& input = *session.input;
+    const bool split_here = session.udp && std::string_view(input.iformat->name) == "mpegts";
+    if (split_here) input.flags |= AVFMT_FLAG_NOPARSE;
+    if (_Protocol == ProtocolClass::Rtmp) session.read_ahead = ReadUntilVideo(input);
+    FindStreamInfo(input);
+    ThrowIfInterrupted(_StopRequested);
+
+    AVStream& video = FindVideoStream(input);
+    // Unparsed packets have no duration to take an average of, but their time stamps tell the rate as well.
+    if (split_here && !IsPositive(video.avg_frame_rate)) video.avg_frame_rate = video.r_frame_rate;
+    _SetParameters(DescribeStream(input, video));
+
+    session.video_index = video.index;
+    session.owes_parameter_sets = _Parameter.is_replacement;
+    if (split_here) session.splitter.emplace(GetAVCodecContext());
+    if (session.udp) session.stamper.emplace(_Parameter.clock, video.time_base);
+}
+
+bool VDemuxerNetwork::_ShouldGiveUp() const {
+    return _StopRequested.IsSet() || (!IsUdp(_Protocol) && SilentFor() > kDeadConnectionAfter);
+}
+
+void VDemuxerNetwork::_ReadThread(Session& session) {
+    const int error = _ReadUntilFailure(session);
+    if (_StopRequested.IsSet()) {
+        _ReportStop(StopReason::ManualStop, "ManualStop");
+    } else if (IsEndOfInput(*session.input, error)) {
+        _ReportStop(StopReason::EndOfFile, "EOF");
+    } else {
+        _ReportStop(StopReason::Error, "VDemuxer: read frame failed, error: " + AvErrorText(error) +
+                                           ", file name: " + MaskPasswords(_Url));
+    }
+}
+
+int VDemuxerNetwork::_ReadUntilFailure(Session& session) try {
+    for (const Packet& packet : std::exchange(session.read_ahead, {})) _OnRead(session, packet);
+    while (!_ShouldGiveUp()) {
+        Packet packet = Packet::Allocate();
+        const int result = av_read_frame(session.input.get(), packet.Get());
+        if (result >= 0) {
+            _OnRead(session, packet);
+        } else if (!session.udp || IsEndOfInput(*session.input, result)) {
+            // Any other failure on UDP is noise from the link, and the stream goes on behind it.
+            return result;
+        }
+    }
+    return AVERROR(ETIMEDOUT);
+} catch (const std::exception&) {
+    return AVERROR(ENOMEM);
+}
+
+void VDemuxerNetwork::_OnRead(Session& session, const Packet& packet) {
+    _Watchdog.NotePacket();
+    if (packet->stream_index != session.video_index) return;
+    if (!session.splitter) return _OnPicture(session, packet);
+    for (Packet& picture : session.splitter->Split(packet)) _OnPicture(session, std::move(picture));
+}
+
+void VDemuxerNetwork::_OnPicture(Session& session, Packet packet) {
+    packet->stream_index = session.video_index;
+    if (session.stamper) session.stamper->Stamp(*packet.Get(), session.udp->ArrivalOf(packet->pos));
+    _FollowParameterSets(*packet.Get());
+    if (std::exchange(session.owes_parameter_sets, false)) AttachParameterSets(*packet.Get(), *GetParameters().codec);
+    _Deliver(std::move(packet));
+}
+
+// RTMP announces new parameter sets once, beside a packet. A codec context made later must have them too.
+void VDemuxerNetwork::_FollowParameterSets(const AVPacket& packet) {
+    size_t size = 0;
+    const uint8_t* sets = av_packet_get_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, &size);
+    if (!sets) return;
+
+    StreamParameters parameters = GetParameters();
+    const auto codec = CopyCodecParameters(*parameters.codec);
+    av_freep(&codec->extradata);
+    codec->extradata = static_cast<uint8_t*>(Allocated(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE)));
+    codec->extradata_size = static_cast<int>(size);
+    std::copy_n(sets, size, codec->extradata);
+    parameters.codec = codec;
+    _SetParameters(std::move(parameters));
+}
+
+void VDemuxerNetwork::_ReportStop(StopReason reason, const std::string& text) const {
+    if (_Parameter.on_stop) _Parameter.on_stop(reason, text);
+}
+
+}  // namespace ZEL::Demuxer

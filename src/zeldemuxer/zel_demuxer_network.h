@@ -1,0 +1,58 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "zeldemuxer/zel_demuxer_live.h"
+#include "zeldemuxer/zel_picture_splitter.h"
+#include "zeldemuxer/zel_stall_watchdog.h"
+#include "zeldemuxer/zel_udp_source.h"
+
+namespace ZEL::Demuxer {
+
+/// Reads a UDP, RTSP or RTMP input with FFmpeg on a thread of its own, and watches it for stalls.
+class VDemuxerNetwork final : public VDemuxerLive {
+public:
+    VDemuxerNetwork(std::string url, InitParameter parameter);
+    ~VDemuxerNetwork() override { Stop(); }
+
+    void Initialize() override;
+    void Stop() override;
+    std::chrono::milliseconds SilentFor() const override { return _Watchdog.SilentFor(); }
+
+private:
+    /// Everything that exists only while the input is open.
+    struct Session {
+        std::optional<UdpSource> udp;
+        InputContext input;
+        int video_index = -1;
+        std::vector<Packet> read_ahead;
+        std::optional<PictureSplitter> splitter;
+        std::optional<ArrivalStamper> stamper;
+        bool owes_parameter_sets = false;
+    };
+
+    void _Open(Session& session);
+    void _Examine(Session& session);
+    bool _ShouldGiveUp() const;
+
+    void _ReadThread(Session& session);
+    int _ReadUntilFailure(Session& session);
+    void _OnRead(Session& session, const Packet& packet);
+    void _OnPicture(Session& session, Packet packet);
+    void _FollowParameterSets(const AVPacket& packet);
+    void _ReportStop(StopReason reason, const std::string& text) const;
+
+    const std::string _Url;
+    const ProtocolClass _Protocol;
+    const InitParameter _Parameter;
+    Event _StopRequested;
+    StallWatchdog _Watchdog;
+
+    std::mutex _Lifecycle;  ///< Held by `Initialize` and `Stop` throughout.
+    std::unique_ptr<Session> _Session;
+    Thread _Reader;
+};
+
+}  // namespace ZEL::Demuxer

@@ -1,0 +1,117 @@
+#include "zeldemuxer/zel_demuxer_reactor.h"
+
+#include "zelcommon/zel_exception.h"
+
+namespace ZEL::Demuxer {
+namespace {
+
+constexpr std::chrono::milliseconds kRetryInterval{1000};
+/// How long the last packets of an input that has ended wait for a consumer that has fallen behind.
+constexpr std::chrono::milliseconds kHandOverTime{1000};
+
+void Raise(const std::function<void()>& event) {
+    if (event) event();
+}
+
+}  // namespace
+
+DemuxerReactor::DemuxerReactor(std::string url, VDemuxer::InitParameter parameter, Events events)
+    : _Url(std::move(url)), _Parameter(std::move(parameter)), _Events(std::move(events)) {}
+
+void DemuxerReactor::Open() {
+    std::shared_ptr<VDemuxer> demuxer;
+    {
+        std::lock_guard lock(_Mutex);
+        if (_Stopped.IsSet()) return;
+        // Before the open, because the new demuxer may end before `Initialize` has returned.
+        _Ended.Reset();
+        _Demuxer = demuxer = VDemuxer::CreateInstance(_Url, _Watched());
+        if (_Output) demuxer->EnableOutput();
+    }
+    demuxer->Initialize();
+    {
+        std::lock_guard lock(_Mutex);
+        _Opened = _OpenedBefore = true;
+    }
+    Raise(_Events.on_opened);
+    Raise(_Events.on_changed);
+}
+
+void DemuxerReactor::KeepOpen() {
+    _Thread.With([&](Thread& thread) {
+        if (!_Stopped.IsSet()) thread = Thread("zel-demux-open", [this] { _Run(); });
+    });
+}
+
+void DemuxerReactor::Stop() {
+    std::shared_ptr<VDemuxer> demuxer;
+    {
+        std::lock_guard lock(_Mutex);
+        _Stopped.Set();
+        _Ended.Set();
+        demuxer = _Demuxer;
+    }
+    if (demuxer) demuxer->Stop();
+    _Thread.With([](Thread& thread) { thread.Join(); });
+}
+
+void DemuxerReactor::SetOutput(bool enabled) {
+    std::lock_guard lock(_Mutex);
+    _Output = enabled;
+    if (_Demuxer) enabled ? _Demuxer->EnableOutput() : _Demuxer->DisableOutput();
+}
+
+std::shared_ptr<VDemuxer> DemuxerReactor::Opened() const {
+    std::lock_guard lock(_Mutex);
+    return _Opened ? _Demuxer : nullptr;
+}
+
+void DemuxerReactor::_Run() {
+    while (!_Stopped.IsSet()) {
+        try {
+            if (!Opened()) Open();
+            _Ended.Wait();
+            _Close();
+        } catch (...) {
+            LogCurrentException("DemuxerReactor");
+            _Stopped.WaitFor(kRetryInterval);
+        }
+    }
+}
+
+void DemuxerReactor::_Close() {
+    const auto demuxer = Opened();
+    if (!demuxer) return;
+    demuxer->WaitUntilTaken(kHandOverTime);
+    {
+        std::lock_guard lock(_Mutex);
+        if (_Stopped.IsSet()) return;
+        _Opened = false;
+    }
+    Raise(_Events.on_replacing);
+    demuxer->Stop();
+    _Stalled = false;
+    Raise(_Events.on_changed);
+}
+
+VDemuxer::InitParameter DemuxerReactor::_Watched() {
+    VDemuxer::InitParameter parameter = _Parameter;
+    parameter.is_replacement = _OpenedBefore;
+    parameter.on_stall = [this] {
+        // The owner hears of the stall before anybody can act on it by choosing another input.
+        Raise(_Parameter.on_stall);
+        _Stalled = true;
+        Raise(_Events.on_changed);
+    };
+    parameter.on_resume = [this] {
+        _Stalled = false;
+        Raise(_Events.on_changed);
+    };
+    parameter.on_stop = [this](StopReason reason, const std::string& text) {
+        if (_Parameter.on_stop) _Parameter.on_stop(reason, text);
+        _Ended.Set();
+    };
+    return parameter;
+}
+
+}  // namespace ZEL::Demuxer

@@ -1,0 +1,32 @@
+/// The steps of opening an input with FFmpeg. Each throws an `Exception` that says what went wrong.
+#pragma once
+
+#include <string>
+
+#include "zeldemuxer/zel_demuxer.h"
+
+namespace ZEL::Demuxer {
+
+/// Makes FFmpeg's blocking calls return once the event is set. The event must outlive whatever is given this.
+AVIOInterruptCB InterruptOn(Event& stop);
+
+void ThrowIfInterrupted(const Event& stop);
+
+[[noreturn]] void ThrowOpenFailure(const std::string& url, int error);
+
+/// With `source`, the bytes come from there and the URL is only a name.
+InputContext OpenInput(const std::string& url, Dictionary options = {}, AVIOInterruptCB interrupt = {},
+                       AVIOContext* source = nullptr);
+
+/// Reads ahead until the streams are known. The packets read are kept for `av_read_frame`.
+void FindStreamInfo(AVFormatContext& input);
+
+/// The best video stream that there is a decoder for.
+AVStream& FindVideoStream(AVFormatContext& input);
+
+StreamParameters DescribeStream(const AVFormatContext& input, const AVStream& stream);
+
+/// Whether this failure of `av_read_frame` means that nothing more will come.
+bool IsEndOfInput(const AVFormatContext& input, int error);
+
+}  // namespace ZEL::Demuxer

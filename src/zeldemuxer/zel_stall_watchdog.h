@@ -1,0 +1,32 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+#include "zelcommon/zel_periodic_timer.h"
+
+namespace ZEL::Demuxer {
+
+/// Reports, from a timer's thread, when an input falls silent for more than two seconds and when it comes back.
+/// It reports nothing before the first packet.
+class StallWatchdog {
+public:
+    /// Either event may be empty.
+    void Start(std::function<void()> on_stall, std::function<void()> on_resume);
+    /// No event runs once this has returned.
+    void Stop() { _Timer.Stop(); }
+
+    void NotePacket() { _LastPacket = Clock::now(); }
+    /// Zero before the first packet.
+    std::chrono::milliseconds SilentFor() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::atomic<Clock::time_point> _LastPacket{};
+    bool _Stalled = false;
+    PeriodicTimer _Timer;
+};
+
+}  // namespace ZEL::Demuxer

@@ -1,0 +1,87 @@
+#include "zeldemuxer/zel_udp_source.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "zeldemuxer/zel_ffmpeg_input.h"
+
+namespace ZEL::Demuxer {
+namespace {
+
+constexpr int kSocketBufferSize = 1'024'000;
+constexpr int kMaxDatagramSize = 65536;
+constexpr std::chrono::milliseconds kStopCheckInterval{50};
+/// More datagrams than the longest examination of an input holds back.
+constexpr size_t kMaxArrivals = 100'000;
+
+}  // namespace
+
+UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop)
+    : _Stop(stop), _Datagram(kMaxDatagramSize) {
+    _Open(url, adapter_index);
+
+    const auto read = [](void* self, uint8_t* target, int size) {
+        try {
+            return static_cast<UdpSource*>(self)->_Read({target, static_cast<size_t>(size)});
+        } catch (const std::bad_alloc&) {
+            return AVERROR(ENOMEM);
+        }
+    };
+    Owned<uint8_t, av_free> buffer(static_cast<uint8_t*>(Allocated(av_malloc(kMaxDatagramSize))));
+    _Context.reset(Allocated(avio_alloc_context(buffer.get(), kMaxDatagramSize, 0, this, read, nullptr, nullptr)));
+    std::ignore = buffer.release();  // the context's now
+}
+
+ArrivalTime UdpSource::ArrivalOf(int64_t position) {
+    if (_Arrivals.empty()) return std::chrono::steady_clock::now();
+    if (position < 0) return _Arrivals.back().time;
+    while (_Arrivals.size() > 1 && _Arrivals[1].position <= position) _Arrivals.pop_front();
+    return _Arrivals.front().time;
+}
+
+void UdpSource::_Open(const std::string& url, unsigned adapter_index) {
+    if (ClassifyUrl(url) == ProtocolClass::UdpMulticast) {
+        // FFmpeg's own socket would mix the datagrams of all adapters.
+        const UdpEndpoint endpoint = SplitUrl(url);
+        try {
+            _Multicast.emplace(
+                Platform::MulticastSocket::Options{endpoint.host, endpoint.port, adapter_index, kSocketBufferSize});
+        } catch (const std::system_error& error) {
+            ThrowOpenFailure(url, AVERROR(error.code().value()));
+        }
+        return;
+    }
+
+    Dictionary options{{"buffer_size", std::to_string(kSocketBufferSize)}, {"reuse", "1"}, {"overrun_nonfatal", "1"}};
+    const AVIOInterruptCB interrupt = InterruptOn(_Stop);
+    AVIOContext* unicast = nullptr;
+    const int result = avio_open2(&unicast, url.c_str(), AVIO_FLAG_READ, &interrupt, options.Address());
+    if (result < 0) ThrowOpenFailure(url, result);
+    _Unicast.reset(unicast);
+}
+
+int UdpSource::_Read(std::span<uint8_t> target) {
+    // Answering 0 would make FFmpeg spin, so this waits for bytes or an error.
+    while (_Unread.empty()) {
+        if (_Stop.IsSet()) return AVERROR_EXIT;
+        const int size = _Receive();
+        if (size < 0) return size;
+        if (size == 0) continue;
+
+        _Arrivals.push_back({_Received, std::chrono::steady_clock::now()});
+        if (_Arrivals.size() > kMaxArrivals) _Arrivals.pop_front();
+        _Received += size;
+        _Unread = std::span(_Datagram).first(size);
+    }
+    const size_t size = std::min(target.size(), _Unread.size());
+    std::copy_n(_Unread.begin(), size, target.begin());
+    _Unread = _Unread.subspan(size);
+    return static_cast<int>(size);
+}
+
+int UdpSource::_Receive() {
+    if (_Multicast) return _Multicast->Receive(_Datagram, kStopCheckInterval);
+    return avio_read_partial(_Unicast.get(), _Datagram.data(), kMaxDatagramSize);
+}
+
+}  // namespace ZEL::Demuxer

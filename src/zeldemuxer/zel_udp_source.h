@@ -1,0 +1,48 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/network/multicast_socket.h"
+#include "zeldemuxer/zel_arrival_clock.h"
+
+namespace ZEL::Demuxer {
+
+/// The datagrams of a "udp://" URL as a byte stream for FFmpeg. It remembers when each one came, so that packets
+/// which FFmpeg has held back still get their true time. One thread at a time uses it.
+class UdpSource {
+public:
+    /// A multicast group is received from the adapter with this index only. Reads wait until a datagram comes or
+    /// `stop` is set. Throws when the socket cannot be opened.
+    UdpSource(const std::string& url, unsigned adapter_index, Event& stop);
+
+    AVIOContext* Context() const { return _Context.get(); }
+
+    /// When the byte at this position came; for an unknown position, the latest byte. Forgets all earlier ones.
+    ArrivalTime ArrivalOf(int64_t position);
+
+private:
+    struct Arrival {
+        int64_t position;  ///< Of the datagram's first byte.
+        ArrivalTime time;
+    };
+
+    void _Open(const std::string& url, unsigned adapter_index);
+    int _Read(std::span<uint8_t> target);
+    int _Receive();
+
+    Event& _Stop;
+    std::optional<Platform::MulticastSocket> _Multicast;
+    OpenedIoContext _Unicast;
+
+    std::vector<uint8_t> _Datagram;
+    std::span<const uint8_t> _Unread;
+    int64_t _Received = 0;
+    std::deque<Arrival> _Arrivals;
+    CustomIoContext _Context;
+};
+
+}  // namespace ZEL::Demuxer

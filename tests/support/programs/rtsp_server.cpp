@@ -1,0 +1,51 @@
+// Serves a clip as a live stream, in an endless loop, at rtsp://127.0.0.1:PORT/clip.
+
+#include <iostream>
+#include <string>
+
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include "platform/ffmpeg.h"
+#include "support/peers.h"
+
+namespace {
+
+bool IsHevc(const char* clip) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, clip, nullptr, nullptr) < 0) return false;
+    const ZEL::InputContext input(opened);
+    for (unsigned index = 0; index < input->nb_streams; ++index) {
+        if (input->streams[index]->codecpar->codec_id == AV_CODEC_ID_HEVC) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "Usage: rtsp_server CLIP PORT\n";
+        return 2;
+    }
+    const std::string port = argv[2];
+    const std::string codec = IsHevc(argv[1]) ? "h265" : "h264";
+    gst_init(nullptr, nullptr);
+
+    // The camera behind the server. It uses the UDP port of the same number.
+    const ZEL::Test::UdpSender camera(argv[1], std::stoi(port));
+    const std::string pipeline = "( udpsrc port=" + port + " buffer-size=4000000 caps=video/mpegts,systemstream=true" +
+                                 " ! tsdemux latency=0 ! " + codec + "parse ! rtp" + codec + "pay name=pay0 )";
+
+    GstRTSPAddressPool* groups = gst_rtsp_address_pool_new();
+    gst_rtsp_address_pool_add_range(groups, "239.255.85.1", "239.255.85.9", 25000, 25019, 1);
+    GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
+    gst_rtsp_media_factory_set_launch(factory, pipeline.c_str());
+    gst_rtsp_media_factory_set_shared(factory, true);
+    gst_rtsp_media_factory_set_address_pool(factory, groups);
+
+    GstRTSPServer* server = gst_rtsp_server_new();
+    gst_rtsp_server_set_service(server, port.c_str());
+    gst_rtsp_mount_points_add_factory(gst_rtsp_server_get_mount_points(server), "/clip", factory);
+    if (gst_rtsp_server_attach(server, nullptr) == 0) return 1;
+    g_main_loop_run(g_main_loop_new(nullptr, false));
+}

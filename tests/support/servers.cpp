@@ -1,0 +1,113 @@
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/files.h"
+#include "support/peers.h"
+#include "support/wait.h"
+
+namespace ZEL::Test {
+namespace {
+
+std::string Origin(const std::string& scheme, int port) {
+    return scheme + "://127.0.0.1:" + std::to_string(port);
+}
+
+/// Writes a configuration into the working folder and returns the command that runs nginx, as one process, with it.
+std::string Nginx(int port, const std::string& modules, const std::string& service) {
+    const std::string name = "nginx-" + std::to_string(port);
+    WriteFile(name + ".conf", modules + "daemon off; master_process off; user root; error_log stderr; pid " + name +
+                                  ".pid; events {}\n" + service);
+    return "exec /usr/sbin/nginx -e stderr -p \"$PWD\" -c " + name + ".conf";
+}
+
+std::string RtmpCommand(const std::string& clip, int port) {
+    const std::string publisher = "exec_static ffmpeg -nostdin -v error -re -stream_loop -1 -i " +
+                                  (std::filesystem::current_path() / clip).string() + " -an -c copy -f flv " +
+                                  Origin("rtmp", port) + "/live/clip;";
+    return Nginx(port, "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n",
+                 "rtmp { access_log off; server { listen " + std::to_string(port) + "; application live { live on; " +
+                     (clip.empty() ? "" : publisher) + " } } }\n");
+}
+
+std::string HttpCommand(int port) {
+    std::string settings = "access_log off; ";
+    for (const std::string kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
+        settings += kind + "_temp_path nginx-temp; ";
+    }
+    return Nginx(port, "", "http { " + settings + "server { listen " + std::to_string(port) + "; root .; } }\n");
+}
+
+}  // namespace
+
+Server::Server(int port, std::string command) : _Port(port), _Command(std::move(command)) {
+    Start();
+}
+
+void Server::Stop() {
+    _Process.reset();
+}
+
+void Server::Start() {
+    _Process.emplace(_Command);
+    if (!WaitUntil([&] { return IsTcpPortListening(_Port) || !_Process->Running(); }) || !_Process->Running()) {
+        throw std::runtime_error(_Command + "\ndoes not listen:\n" + _Process->Output());
+    }
+}
+
+void Server::Freeze() {
+    _Process.value().Signal(SIGSTOP);
+}
+
+void Server::Thaw() {
+    _Process.value().Signal(SIGCONT);
+}
+
+RtspServer::RtspServer(const std::string& clip, int port)
+    : Server(port, "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(port)) {}
+
+std::string RtspServer::Url() const {
+    return Origin("rtsp", _Port) + "/clip";
+}
+
+RtmpServer::RtmpServer(const std::string& clip, int port) : Server(port, RtmpCommand(clip, port)) {}
+
+std::string RtmpServer::Url(const std::string& stream) const {
+    return Origin("rtmp", _Port) + "/live/" + stream;
+}
+
+HttpServer::HttpServer(int port) : Server(port, HttpCommand(port)) {}
+
+std::string HttpServer::Url(const std::string& file) const {
+    return Origin("http", _Port) + "/" + file;
+}
+
+SilentServer::SilentServer(int port)
+    : Server(port, "exec python3 -c 'import signal, socket; server = socket.create_server((\"127.0.0.1\", " +
+                       std::to_string(port) + ")); signal.pause()'") {}
+
+void AllowMulticastOnLoopback() {
+    Shell("ip link set lo multicast on && ip route replace 224.0.0.0/4 dev lo");
+}
+
+NetworkLink::NetworkLink(std::string name, std::string address) : _Name(std::move(name)), _Address(std::move(address)) {
+    Shell("ip link add " + _Name + " type veth peer name " + FarEnd() + " && ip link set " + _Name + " up");
+    if (!_Address.empty()) Shell("ip address add " + _Address + "/24 dev " + _Name);
+    // Both ends are in one namespace, so what arrives seems to come from this very machine.
+    WriteFile("/proc/sys/net/ipv4/conf/" + _Name + "/accept_local", "1");
+    WriteFile("/proc/sys/net/ipv4/conf/" + _Name + "/rp_filter", "0");
+    WriteFile("/proc/sys/net/ipv4/conf/all/rp_filter", "0");
+    SetCarrier(true);
+}
+
+NetworkLink::~NetworkLink() {
+    Process("ip link delete " + _Name).Wait();
+}
+
+void NetworkLink::SetCarrier(bool carrier) {
+    Shell("ip link set " + FarEnd() + (carrier ? " up" : " down"));
+    // The system takes up to a second to pass a change of the carrier on.
+    const auto is_up = [&] { return Shell("ip link show " + _Name).find("state UP") != std::string::npos; };
+    if (!WaitUntil([&] { return is_up() == carrier; })) throw std::runtime_error(_Name + " keeps its state");
+}
+
+}  // namespace ZEL::Test

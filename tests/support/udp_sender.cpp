@@ -1,0 +1,181 @@
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <unistd.h>
+
+#include "platform/ffmpeg.h"
+#include "support/peers.h"
+
+namespace ZEL::Test {
+namespace {
+
+constexpr int kDatagramSize = 7 * 188;
+
+void Require(bool condition, const std::string& step) {
+    if (!condition) throw std::runtime_error("UdpSender cannot " + step);
+}
+
+class Socket {
+public:
+    explicit Socket(const UdpSender::Options& options) : _Socket(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        _Target.sin_family = AF_INET;
+        _Target.sin_port = htons(options.port);
+        _Target.sin_addr.s_addr = inet_addr(options.host.c_str());
+        if (options.adapter.empty()) return;
+        const ip_mreqn from{.imr_ifindex = static_cast<int>(if_nametoindex(options.adapter.c_str()))};
+        setsockopt(_Socket, IPPROTO_IP, IP_MULTICAST_IF, &from, sizeof from);
+    }
+    ~Socket() { close(_Socket); }
+
+    /// Like a radio, it does not learn whether anybody listens.
+    static int Send(void* self, uint8_t* data, int size) {
+        const auto& socket = *static_cast<Socket*>(self);
+        sendto(socket._Socket, data, size, 0, reinterpret_cast<const sockaddr*>(&socket._Target), sizeof _Target);
+        return size;
+    }
+
+private:
+    int _Socket;
+    sockaddr_in _Target{};
+};
+
+}  // namespace
+
+class UdpSender::Stream {
+public:
+    Stream(const std::string& clip, Options options)
+        : _Options(std::move(options)), _Socket(_Options), _Paused(_Options.paused) {
+        _OpenOutput(*_Load(clip));
+        _Thread = std::thread([this] { _Run(); });
+    }
+
+    ~Stream() {
+        _Set(_Stopping, true);
+        _Thread.join();
+    }
+
+    std::string Url() const { return "udp://" + _Options.host + ":" + std::to_string(_Options.port); }
+    void SetPaused(bool paused) { _Set(_Paused, paused); }
+    int Sent() const { return _Sent; }
+    bool Finished() const { return !_Options.loop && _Sent == std::ssize(_Packets); }
+
+private:
+    CodecParameters _Load(const std::string& clip) {
+        AVFormatContext* opened = nullptr;
+        Require(avformat_open_input(&opened, clip.c_str(), nullptr, nullptr) >= 0, "open " + clip);
+        const InputContext input(opened);
+        avformat_find_stream_info(opened, nullptr);
+        const int index = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        Require(index >= 0, "find video in " + clip);
+
+        AVStream* video = opened->streams[index];
+        _TimeBase = video->time_base;
+        _Interval = av_inv_q(av_guess_frame_rate(opened, video, nullptr));
+        for (OwnedPacket packet; packet.reset(av_packet_alloc()), av_read_frame(opened, packet.get()) >= 0;) {
+            if (packet->stream_index == index) _Packets.push_back(std::move(packet));
+        }
+        Require(!_Packets.empty() && IsPositive(_Interval), "read " + clip);
+
+        CodecParameters codec(avcodec_parameters_alloc());
+        avcodec_parameters_copy(codec.get(), video->codecpar);
+        codec->codec_tag = 0;
+        return codec;
+    }
+
+    void _OpenOutput(const AVCodecParameters& codec) {
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kDatagramSize));
+        _Io.reset(avio_alloc_context(buffer, kDatagramSize, 1, &_Socket, nullptr, Socket::Send, nullptr));
+        AVFormatContext* output = nullptr;
+        avformat_alloc_output_context2(&output, nullptr, "mpegts", nullptr);
+        _Output.reset(output);
+        output->pb = _Io.get();
+        avcodec_parameters_copy(avformat_new_stream(output, nullptr)->codecpar, &codec);
+        Require(avformat_write_header(output, nullptr) >= 0, "begin its stream");
+    }
+
+    void _Set(bool& flag, bool value) {
+        std::lock_guard lock(_Mutex);
+        flag = value;
+        _Changed.notify_all();
+    }
+
+    void _Run() {
+        const std::chrono::nanoseconds interval(av_rescale_q(1, _Interval, {1, 1'000'000'000}));
+        std::unique_lock lock(_Mutex);
+        for (auto due = std::chrono::steady_clock::now(); !Finished(); due += interval) {
+            _Changed.wait_until(lock, due, [&] { return _Stopping; });
+            if (_Paused) {
+                _Changed.wait(lock, [&] { return _Stopping || !_Paused; });
+                due = std::chrono::steady_clock::now();
+            }
+            if (_Stopping) return;
+            _SendNext();
+        }
+    }
+
+    void _SendNext() {
+        const int number = _Sent % static_cast<int>(_Packets.size());
+        const OwnedPacket packet(av_packet_clone(_Packets[number].get()));
+        const AVRational time_base = _Output->streams[0]->time_base;
+        const bool stamped = packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE;
+        const int64_t reordering = stamped ? av_rescale_q(packet->pts - packet->dts, _TimeBase, time_base) : 0;
+        packet->dts = av_rescale_q(_Sent, _Interval, time_base);
+        packet->pts = packet->dts + reordering;
+        packet->stream_index = 0;
+
+        if (_Options.on_send) _Options.on_send(number);
+        av_write_frame(_Output.get(), packet.get());
+        avio_flush(_Io.get());
+        ++_Sent;
+    }
+
+    const Options _Options;
+    Socket _Socket;
+    std::vector<OwnedPacket> _Packets;
+    AVRational _TimeBase{};
+    AVRational _Interval{};
+    CustomIoContext _Io;
+    OutputContext _Output;
+    std::atomic<int> _Sent = 0;
+
+    std::mutex _Mutex;
+    std::condition_variable _Changed;
+    bool _Paused;
+    bool _Stopping = false;
+    std::thread _Thread;
+};
+
+UdpSender::UdpSender(const std::string& clip, int port) : UdpSender(clip, Options{.port = port}) {}
+
+UdpSender::UdpSender(const std::string& clip, Options options)
+    : _Stream(std::make_unique<Stream>(clip, std::move(options))) {}
+
+UdpSender::~UdpSender() = default;
+
+std::string UdpSender::Url() const {
+    return _Stream->Url();
+}
+
+void UdpSender::Pause() {
+    _Stream->SetPaused(true);
+}
+
+void UdpSender::Resume() {
+    _Stream->SetPaused(false);
+}
+
+int UdpSender::Sent() const {
+    return _Stream->Sent();
+}
+
+bool UdpSender::Finished() const {
+    return _Stream->Finished();
+}
+
+}  // namespace ZEL::Test
