@@ -6,7 +6,9 @@
 
 #include <zel/metadata.h>
 
+#include "osd/zel_osd_layout.h"
 #include "osd/zel_osd_options.h"
+#include "osd/zel_osd_painter.h"
 #include "spatial/zel_fmv_overlay.h"
 #include "zelrenderer/zel_renderer_video.h"
 
@@ -34,6 +36,18 @@ public:
 
     /// Draws the banner for a stream without pictures, in a drawing bracket of its own.
     void DrawStreamInterrupt(ZELLanguage language);
+
+private:
+    explicit OSDDrawer(std::shared_ptr<Render::VRenderer> renderer);
+    void _DrawOverlays(const FramePosRecord& pos);
+
+    std::shared_ptr<Render::VRenderer> _Renderer;
+    OSD::Painter _Painter;
+    OSD::DisplayLayout _Layout;
+    std::vector<std::shared_ptr<Motion::FMVOverlay>> _Overlays;
+    std::optional<FramePosRecord> _FramePos;
+    std::optional<MetaDataBasicRecord> _MetaData;
+    int _FlashesLeft = 0;
 };
 
 }  // namespace ZEL

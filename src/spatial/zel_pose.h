@@ -1,6 +1,10 @@
 #pragma once
 
+#include <numbers>
+
 namespace ZEL {
+
+constexpr double kRadiansPerDegree = std::numbers::pi / 180;
 
 struct GeoPosition {
     double latitude = 0;   ///< [degrees]

@@ -1,0 +1,104 @@
+#include "spatial/zel_ar_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ZEL::Motion {
+namespace {
+
+using Eigen::AlignedBox2d;
+using Eigen::Vector2d;
+
+constexpr double kMaxTilt = 70 * kRadiansPerDegree;
+constexpr double kMaxRoll = 5 * kRadiansPerDegree;
+constexpr double kFootprintMargin = 0.2;  // degrees
+/// Pixels beyond the picture from which a name or a broad line may still reach into it.
+constexpr double kPictureMargin = 512;
+
+AlignedBox2d Widen(const Vector2d& minimum, const Vector2d& maximum, double margin) {
+    return {minimum - Vector2d::Constant(margin), maximum + Vector2d::Constant(margin)};
+}
+
+/// Takes a pixel (1, x, y) to the image plane: the least-squares fit of the picture's centre and corners to the
+/// frustum's.
+Eigen::Matrix3d FitImageMapping(const Spatial::FrustumPoints& frustum, double width, double height) {
+    const Spatial::FrustumPoints pixels{
+        {1, 1, 1, 1, 1},
+        {width / 2 - 0.5, 0.5, width - 0.5, width - 0.5, 0.5},
+        {height / 2 - 0.5, height - 0.5, height - 0.5, 0.5, 0.5},
+    };
+    return frustum * pixels.transpose() * (pixels * pixels.transpose()).inverse();
+}
+
+/// None when a corner of the picture shows the sky.
+std::optional<AlignedBox2d> FootprintBox(const GeoCamera& camera) {
+    const Eigen::Matrix2Xd corners = camera.PixelToGeodetic(camera.Frustum().rightCols<4>()).topRows<2>();
+    if (!corners.allFinite()) return std::nullopt;
+    return Widen(corners.rowwise().minCoeff(), corners.rowwise().maxCoeff(), kFootprintMargin);
+}
+
+/// Clamped as well, against what rounding leaves of a cut through huge values.
+Platform::Point RoundInto(const AlignedBox2d& box, const Vector2d& pixel) {
+    const Vector2d inside = pixel.cwiseMax(box.min()).cwiseMin(box.max());
+    return {static_cast<int>(inside.x() + 0.5), static_cast<int>(inside.y() + 0.5)};
+}
+
+/// Cuts rather than clamps, so that a line to a far-off end keeps its direction.
+std::optional<Segment> CutToBox(const AlignedBox2d& box, const Vector2d& from, const Vector2d& to) {
+    const Vector2d step = to - from;
+    if (!step.allFinite()) return std::nullopt;
+    double enter = 0;
+    double leave = 1;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double to_minimum = box.min()[axis] - from[axis];
+        const double to_maximum = box.max()[axis] - from[axis];
+        if (step[axis] != 0) {
+            enter = std::max(enter, std::min(to_minimum / step[axis], to_maximum / step[axis]));
+            leave = std::min(leave, std::max(to_minimum / step[axis], to_maximum / step[axis]));
+        } else if (to_minimum > 0 || to_maximum < 0) {
+            return std::nullopt;
+        }
+    }
+    if (enter > leave) return std::nullopt;
+    return Segment{RoundInto(box, from + enter * step), RoundInto(box, from + leave * step)};
+}
+
+}  // namespace
+
+ARView::ARView(const FrameSize& frame, const Pose& pose, Platform::Size picture)
+    : _Camera(frame, pose),
+      _Reliable(_Camera.TiltAngle() < kMaxTilt && std::abs(pose.platform.roll) < kMaxRoll),
+      _ImageToPixel(FitImageMapping(_Camera.Frustum(), picture.width, picture.height).inverse()),
+      _Surroundings(Widen(Vector2d::Zero(), Vector2d(picture.width, picture.height), kPictureMargin)),
+      _Footprint(FootprintBox(_Camera)) {}
+
+std::optional<Platform::Point> ARView::ProjectPoint(GeoPosition point) const {
+    if (_Footprint && !_Footprint->contains(Vector2d(point.latitude, point.longitude))) return std::nullopt;
+    if (point.altitude == 0) point.altitude = _Camera.GetReferenceHeight();
+    const Eigen::Matrix2Xd pixels = _ToPixels(Eigen::Vector3d(point.latitude, point.longitude, point.altitude));
+    if (pixels.cols() == 0 || !_Surroundings.contains(pixels.col(0))) return std::nullopt;
+    return RoundInto(_Surroundings, pixels.col(0));
+}
+
+std::vector<Segment> ARView::ProjectLine(std::span<const GeoPosition> vertices) const {
+    Spatial::Points geodetic(3, vertices.size());
+    for (Eigen::Index i = 0; i < geodetic.cols(); ++i) {
+        geodetic.col(i) << vertices[i].latitude, vertices[i].longitude, _Camera.GetReferenceHeight();
+    }
+    const Eigen::Matrix2Xd pixels = _ToPixels(geodetic);
+
+    std::vector<Segment> segments;
+    for (Eigen::Index i = 0; i + 1 < pixels.cols(); ++i) {
+        if (const auto segment = CutToBox(_Surroundings, pixels.col(i), pixels.col(i + 1)))
+            segments.push_back(*segment);
+    }
+    return segments;
+}
+
+Eigen::Matrix2Xd ARView::_ToPixels(const Spatial::Points& geodetic) const {
+    Spatial::Points image = _Camera.GeodeticToPixel(geodetic);
+    image.row(2).setOnes();
+    return _ImageToPixel.bottomRows<2>().lazyProduct(image);
+}
+
+}  // namespace ZEL::Motion

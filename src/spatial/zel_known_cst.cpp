@@ -1,0 +1,82 @@
+#include "spatial/zel_known_cst.h"
+
+#include <filesystem>
+
+#include <cpl_conv.h>
+#include <cpl_string.h>
+#include <gdal_frmts.h>
+#include <gdal_priv.h>
+#include <ogr_srs_api.h>
+
+#include "platform/system/process.h"
+
+namespace ZEL {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// An option that names a missing folder would break GDAL for the whole process.
+void OfferFolder(const char* option, const fs::path& folder) {
+    std::error_code ignored;
+    if (!CPLGetConfigOption(option, nullptr) && fs::is_directory(folder, ignored)) {
+        CPLSetConfigOption(option, folder.c_str());
+    }
+}
+
+/// Empty when no folder has the file.
+std::string FindGeoidFile() {
+    CPLStringList folders(OSRGetPROJSearchPaths());
+    if (const char* chosen = CPLGetConfigOption("PROJ_LIB", nullptr)) folders.InsertString(0, chosen);
+    for (int i = 0; i < folders.size(); ++i) {
+        const fs::path file = fs::path(folders[i]) / "egm96_15.gtx";
+        if (std::error_code ignored; fs::exists(file, ignored)) return file;
+    }
+    return {};
+}
+
+}  // namespace
+
+GeoidGrid::GeoidGrid(const std::string& path) {
+    if (path.empty()) return;
+    GDALRegister_GTX();
+    const char* const drivers[] = {"GTX", nullptr};
+    const GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER, drivers));
+    if (!dataset || dataset->GetRasterCount() < 1) return;
+
+    double to_degrees[6];
+    if (dataset->GetGeoTransform(to_degrees) != CE_None || !GDALInvGeoTransform(to_degrees, _ToCell.data())) return;
+
+    const int width = dataset->GetRasterXSize();
+    const int height = dataset->GetRasterYSize();
+    _Cells.resize(static_cast<size_t>(width) * height);
+    GDALRasterBand& band = *dataset->GetRasterBand(1);
+    if (band.RasterIO(GF_Read, 0, 0, width, height, _Cells.data(), width, height, GDT_Float32, 0, 0) == CE_None) {
+        _Width = width;
+        _Height = height;
+    }
+}
+
+double GeoidGrid::At(double longitude, double latitude) const {
+    // The half moves every look-up by half a cell. The heights that operators know depend on it.
+    const double column = _ToCell[0] + longitude * _ToCell[1] + latitude * _ToCell[2] + 0.5;
+    const double row = _ToCell[3] + longitude * _ToCell[4] + latitude * _ToCell[5] + 0.5;
+    const bool inside = column > -1 && column < _Width && row > -1 && row < _Height;
+    return inside ? _Cells[static_cast<int>(row) * static_cast<size_t>(_Width) + static_cast<int>(column)] : 0;
+}
+
+const GeoidGrid& KnownCST::LoadGeoid() {
+    // Never destroyed: a host may exit while its players still draw.
+    static const GeoidGrid& grid = *new GeoidGrid(FindGeoidFile());
+    return grid;
+}
+
+void InitKnownCstEnvironment() {
+    CPLSetConfigOption("GDAL_FILENAME_IS_UTF8", "YES");
+    const fs::path gdal = fs::path(Platform::GetExecutablePath()).parent_path() / "gdal";
+    OfferFolder("GDAL_DATA", gdal / "data");
+    OfferFolder("GEOTIFF_CSV", gdal / "data");
+    OfferFolder("PROJ_LIB", gdal / "share");
+    KnownCST::LoadGeoid();
+}
+
+}  // namespace ZEL
