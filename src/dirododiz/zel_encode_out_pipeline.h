@@ -68,7 +68,7 @@ public:
     void PushFrame(const std::shared_ptr<TextureAttributes>& frame);
 
     /// Encodes and writes every picture pushed so far, then the trailer, and returns when the output is complete or
-    /// has failed. A peer that takes nothing for 5 s is a failure.
+    /// has failed. `VMuxer::Stop` says how long a peer may take.
     void Stop();
     /// Discards what is under way and returns promptly, cutting short another thread's `PushFrame` or `Stop`.
     /// A file is still complete up to the last picture that was encoded.

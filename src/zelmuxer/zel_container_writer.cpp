@@ -41,7 +41,7 @@ ContainerWriter::~ContainerWriter() {
 
 template <typename Call>
 int ContainerWriter::_Limited(Call call) {
-    _Deadline = std::chrono::steady_clock::now() + kPeerTimeout;
+    _Deadline = Clock::now() + kPeerTimeout;
     const int result = call();
     // FFmpeg's RTSP output swallows the failure of an interrupted write.
     if (_TimedOut) return AVERROR(ETIMEDOUT);
@@ -50,7 +50,7 @@ int ContainerWriter::_Limited(Call call) {
 
 int ContainerWriter::_Interrupt(void* self) {
     auto& writer = *static_cast<ContainerWriter*>(self);
-    if (std::chrono::steady_clock::now() > writer._Deadline) writer._TimedOut = true;
+    if (Clock::now() > std::min(writer._Deadline, writer._LastDeadline.load())) writer._TimedOut = true;
     return writer._Aborted || writer._TimedOut;
 }
 
@@ -82,6 +82,10 @@ void ContainerWriter::Finish() {
     if (const int result = _Close(); result < 0 && !_Aborted) {
         throw Exception(Failure("Write trailer failed", result), ErrorCode::AVFormatError, ZEL_HERE);
     }
+}
+
+void ContainerWriter::Hurry() {
+    _LastDeadline = std::min(_LastDeadline.load(), Clock::now() + kPeerTimeout);
 }
 
 void ContainerWriter::_InitOutputContext() {

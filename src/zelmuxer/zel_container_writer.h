@@ -11,8 +11,8 @@
 
 namespace ZEL::Muxer {
 
-/// One FFmpeg output with one video stream. One thread at a time uses it, but any thread may call `Abort`.
-/// A call that waits for a remote peer fails after 5 s.
+/// One FFmpeg output with one video stream. One thread at a time uses it, but any thread may call the last two
+/// operations. A call that waits for a remote peer fails after 5 s.
 class ContainerWriter {
 public:
     /// Opens the URL or file, or with `custom_io` starts MPEG-TS on that, and writes the header. Throws on failure.
@@ -25,10 +25,14 @@ public:
     /// Writes the trailer and closes the output. Throws when that fails; the output is closed even so.
     void Finish();
 
+    /// Leaves a remote peer 5 s for all that is still to come.
+    void Hurry();
     /// Makes the running call on a remote output fail, and every later one.
     void Abort() { _Aborted = true; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void _InitOutputContext();
     void _AddStream(const VMuxer::InitParameter& parameter);
     void _Open();
@@ -43,7 +47,8 @@ private:
     const AVRational _TimeBase;
 
     std::atomic<bool> _Aborted = false;
-    std::chrono::steady_clock::time_point _Deadline;
+    std::atomic<Clock::time_point> _LastDeadline = Clock::time_point::max();
+    Clock::time_point _Deadline;  ///< Of the running call.
     bool _TimedOut = false;
 
     const std::shared_ptr<AVIOContext> _CustomIo;

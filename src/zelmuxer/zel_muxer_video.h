@@ -88,7 +88,7 @@ public:
     virtual int GetCurrentFramerate() = 0;
 
     /// Writes all that is queued and the trailer, and returns when the output is complete or has failed. A peer that
-    /// takes nothing for 5 s is a failure.
+    /// takes nothing for 5 s is a failure, and so is one that needs longer than that for the rest of a live source.
     virtual void Stop() = 0;
 
     /// Discards what is queued and returns promptly, cutting short a network write and another thread's `PushPacket`

@@ -14,11 +14,6 @@ constexpr size_t kLocalLiveLimit = 3000;
 constexpr std::chrono::milliseconds kDrainInterval{5};
 constexpr int kFramerateIntervalMs = 1000;
 
-/// A trimmed MP4 file begins before its time 0, with marked packets that the later pictures are decoded from.
-bool IsBeforeStart(const Packet& packet) {
-    return packet->pts < 0 && packet->pts != AV_NOPTS_VALUE && !(packet->flags & AV_PKT_FLAG_DISCARD);
-}
-
 }  // namespace
 
 VMuxerInternalIO::VMuxerInternalIO(const InitParameter& parameter, const std::string& url,
@@ -33,7 +28,10 @@ VMuxerInternalIO::VMuxerInternalIO(const InitParameter& parameter, const std::st
 }
 
 void VMuxerInternalIO::PushPacket(Packet packet) {
-    if (packet && IsBeforeStart(packet)) {
+    if (!packet) return;
+    // Trimmed files and RTSP streams may begin before their time 0, with pictures that later ones are decoded from.
+    if (packet.IsKey()) _SawKeyFrame = true;
+    if (packet->pts < 0 && !_SawKeyFrame) {
         Print("current packet's pts < 0\n");
         return;
     }
@@ -42,6 +40,7 @@ void VMuxerInternalIO::PushPacket(Packet packet) {
 
 void VMuxerInternalIO::Stop() {
     _Stopping = true;
+    if (_Parameter.live) _Container.Hurry();
     _Queue.Finish();
     if (!_Writer.IsCurrent()) _Ended.Wait();
 }

@@ -46,6 +46,7 @@ private:
     ContainerWriter _Container;
     PacketQueue _Queue;
     Pacer _Pacer;
+    std::atomic<bool> _SawKeyFrame = false;
 
     std::atomic<int64_t> _Position = 0;
     std::atomic<int> _PacketsThisSecond = 0;

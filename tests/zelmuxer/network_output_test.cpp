@@ -106,6 +106,22 @@ TEST(LiveMuxer, KeepsUpWithASourceThatIsAheadOfItsStamps) {
     EXPECT_EQ(Column(receiver.Finish(), &ClipPicture::number), Numbers(0, 200));
 }
 
+TEST(LiveMuxer, DoesNotWaitForASlowPeerAtTheEnd) {
+    const Process peer(R"(python3 -c 'import socket, time
+publisher = socket.create_server(("127.0.0.1", 7000)).accept()[0]
+while publisher.recv(50000): time.sleep(0.05)')");
+    ASSERT_TRUE(WaitUntil([] { return IsTcpPortListening(7000); }));
+    Source source(MakeClip("in.ts"));
+    source.parameter.live = true;
+    const auto muxer = VMuxer::CreateInstance(source.parameter, "tcp://127.0.0.1:7000/out.ts");
+    ASSERT_TRUE(Feeder(source, *muxer, kFiller).PushesMore(240));  // Over 40 s of the peer's time.
+
+    const auto start = Clock::now();
+    muxer->Stop();
+    EXPECT_LT(Clock::now() - start, 20s);
+    EXPECT_EQ(source.errors.Count("timed out"), 1u);
+}
+
 TEST_P(ConnectedMuxer, GivesUpOpeningToASilentPeer) {
     receiver.Freeze();
     const auto start = Clock::now();
