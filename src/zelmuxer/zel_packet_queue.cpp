@@ -41,11 +41,6 @@ bool PacketQueue::WaitForSize(size_t count, std::chrono::nanoseconds timeout) {
     return _Changed.wait_for(lock, timeout, [&] { return _Ended || _Packets.size() >= count; });
 }
 
-size_t PacketQueue::Size() const {
-    std::lock_guard lock(_Mutex);
-    return _Packets.size();
-}
-
 void PacketQueue::Finish() {
     std::lock_guard lock(_Mutex);
     _Ended = true;

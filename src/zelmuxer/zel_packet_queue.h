@@ -49,7 +49,6 @@ public:
     void WaitForSize(size_t count);
     /// The same with a time limit. False when the time has passed.
     bool WaitForSize(size_t count, std::chrono::nanoseconds timeout);
-    size_t Size() const;
 
     /// Both end the queue, which wakes every waiter and refuses further packets. `Discard` also empties it.
     void Finish();
