@@ -10,6 +10,8 @@ namespace {
 /// A server that restarts during an outage never closes the old connection, so a long silence counts as its end.
 constexpr std::chrono::seconds kDeadConnectionAfter{15};
 constexpr int kMaxPacketsBeforeVideo = 500;
+/// Above this, a rate found from time stamps is only their resolution.
+constexpr AVRational kMaxFrameRate{240, 1};
 
 constexpr const char* kRtspTransportNames[] = {"udp", "udp_multicast", "tcp"};
 
@@ -95,7 +97,9 @@ void VDemuxerNetwork::_Examine(Session& session) {
 
     AVStream& video = FindVideoStream(input);
     // Unparsed packets have no duration to take an average of, but their time stamps tell the rate as well.
-    if (split_here && !IsPositive(video.avg_frame_rate)) video.avg_frame_rate = video.r_frame_rate;
+    if (split_here && !IsPositive(video.avg_frame_rate) && av_cmp_q(video.r_frame_rate, kMaxFrameRate) <= 0) {
+        video.avg_frame_rate = video.r_frame_rate;
+    }
     _SetParameters(DescribeStream(input, video));
 
     session.video_index = video.index;
@@ -104,8 +108,10 @@ void VDemuxerNetwork::_Examine(Session& session) {
     if (session.udp) session.stamper.emplace(_Parameter.clock, video.time_base);
 }
 
-bool VDemuxerNetwork::_ShouldGiveUp() const {
-    return _StopRequested.IsSet() || (!IsUdp(_Protocol) && SilentFor() > kDeadConnectionAfter);
+bool VDemuxerNetwork::_ShouldGiveUp() {
+    // For good: an interrupted read still yields the packet that FFmpeg was holding, which ends the silence.
+    if (!IsUdp(_Protocol) && SilentFor() > kDeadConnectionAfter) _Dead = true;
+    return _Dead || _StopRequested.IsSet();
 }
 
 void VDemuxerNetwork::_ReadThread(Session& session) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -35,7 +36,7 @@ private:
 
     void _Open(Session& session);
     void _Examine(Session& session);
-    bool _ShouldGiveUp() const;
+    bool _ShouldGiveUp();
 
     void _ReadThread(Session& session);
     int _ReadUntilFailure(Session& session);
@@ -49,6 +50,7 @@ private:
     const InitParameter _Parameter;
     Event _StopRequested;
     StallWatchdog _Watchdog;
+    std::atomic<bool> _Dead = false;
 
     std::mutex _Lifecycle;  ///< Held by `Initialize` and `Stop` throughout.
     std::unique_ptr<Session> _Session;

@@ -66,12 +66,23 @@ private:
     std::optional<Process> _Process;
 };
 
-/// Plays a clip of H.264 or HEVC in an endless loop, in real time, over any RTSP transport ("udp_multicast"
-/// needs `AllowMulticastOnLoopback`). Each `Start` reads the file anew.
+/// Plays a clip of H.264 or HEVC in an endless loop, in real time, over TCP or UDP.
+/// Each `Start` reads the file anew.
 class RtspServer : public Server {
 public:
     explicit RtspServer(const std::string& clip, int port = 8554);
     std::string Url() const;
+};
+
+/// The same at the far end of a cable, in a network namespace of its own. The transport "udp_multicast" needs that,
+/// because the server and its client both bind the group's ports.
+class RemoteRtspServer {
+public:
+    explicit RemoteRtspServer(const std::string& clip);
+    std::string Url() const;
+
+private:
+    Process _Process;
 };
 
 /// Relays RTMP streams from whoever publishes them to whoever plays them.

@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "support/files.h"
 #include "support/peers.h"
 #include "support/wait.h"
@@ -18,6 +20,16 @@ std::string Nginx(int port, const std::string& modules, const std::string& servi
     WriteFile(name + ".conf", modules + "daemon off; master_process off; user root; error_log stderr; pid " + name +
                                   ".pid; events {}\n" + service);
     return "exec /usr/sbin/nginx -e stderr -p \"$PWD\" -c " + name + ".conf";
+}
+
+std::string RtspCommand(const std::string& clip, int port) {
+    return "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(port);
+}
+
+/// Raises one end of the cable to a remote server, and routes multicast over it.
+std::string RaiseCableEnd(const std::string& name, const std::string& address) {
+    return "ip address add " + address + "/24 dev " + name + " && ip link set " + name +
+           " up && ip route add 224.0.0.0/4 dev " + name;
 }
 
 std::string RtmpCommand(const std::string& clip, int port) {
@@ -62,11 +74,26 @@ void Server::Thaw() {
     _Process.value().Signal(SIGCONT);
 }
 
-RtspServer::RtspServer(const std::string& clip, int port)
-    : Server(port, "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(port)) {}
+RtspServer::RtspServer(const std::string& clip, int port) : Server(port, RtspCommand(clip, port)) {}
 
 std::string RtspServer::Url() const {
     return Origin("rtsp", _Port) + "/clip";
+}
+
+RemoteRtspServer::RemoteRtspServer(const std::string& clip)
+    : _Process("exec unshare --net bash -c \"ip link set lo up && ip link add far type veth peer name camera netns " +
+               std::to_string(getpid()) + " && " + RaiseCableEnd("far", "10.85.0.2") + " && " +
+               RtspCommand(clip, 8554) + "\"") {
+    const auto succeeds = [](const std::string& command) {
+        return WaitUntil([&] { return Process(command).Wait() == 0; });
+    };
+    if (!succeeds(RaiseCableEnd("camera", "10.85.0.1")) || !succeeds(": </dev/tcp/10.85.0.2/8554")) {
+        throw std::runtime_error("the remote RTSP server does not listen:\n" + _Process.Output());
+    }
+}
+
+std::string RemoteRtspServer::Url() const {
+    return "rtsp://10.85.0.2:8554/clip";
 }
 
 RtmpServer::RtmpServer(const std::string& clip, int port) : Server(port, RtmpCommand(clip, port)) {}

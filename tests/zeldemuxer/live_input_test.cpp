@@ -1,0 +1,245 @@
+#include "receiver.h"
+#include "support/peers.h"
+
+namespace ZEL::Test {
+namespace {
+
+using namespace std::chrono_literals;
+using Demuxer::RtspTransport;
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+struct Source {
+    const char* name;
+    std::string scheme;
+    AVCodecID codec = AV_CODEC_ID_H264;
+    RtspTransport transport = RtspTransport::Tcp;
+    int b_frames = 0;
+};
+
+class EverySource : public testing::TestWithParam<Source> {
+protected:
+    std::string Serve(const std::string& clip) {
+        const std::string& scheme = GetParam().scheme;
+        if (GetParam().transport == RtspTransport::UdpMulticast) return _Remote.emplace(clip).Url();
+        if (scheme == "udp") return _Udp.emplace(clip).Url();
+        if (scheme == "rtsp") return _Rtsp.emplace(clip).Url();
+        if (scheme == "rtmp") return _Rtmp.emplace(clip).Url();
+        if (scheme == "http") return _Http.emplace().Url(clip);
+        return clip;
+    }
+
+private:
+    std::optional<UdpSender> _Udp;
+    std::optional<RtspServer> _Rtsp;
+    std::optional<RemoteRtspServer> _Remote;
+    std::optional<RtmpServer> _Rtmp;
+    std::optional<HttpServer> _Http;
+};
+
+TEST_P(EverySource, GivesEachPictureItsOwnMetadata) {
+    const Source& source = GetParam();
+    const auto clip = MakeClip("clip.mp4", {.codec = source.codec, .frames = 100, .b_frames = source.b_frames});
+    Receiver receiver({.url = Serve(clip), .rtsp_transport = source.transport});
+    ASSERT_TRUE(receiver.pictures.WaitForSize(60));
+    receiver.Stop();
+
+    // A live stream is joined between two key frames.
+    const auto pictures = receiver.pictures.All();
+    for (size_t index = 15; index < 60; ++index) {
+        EXPECT_EQ(pictures[index].number, (pictures[index - 1].number + 1) % 100);
+        EXPECT_EQ(pictures[index].metadata_number, pictures[index].number);
+    }
+    EXPECT_EQ(receiver.manager->GetWidth(), 320);
+    EXPECT_EQ(receiver.manager->GetHeight(), 180);
+    EXPECT_NEAR(av_q2d(receiver.manager->GetFrameRate()), 25, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, EverySource,
+    testing::Values(Source{"FileH264", "file"}, Source{"FileHevc", "file", AV_CODEC_ID_HEVC},
+                    Source{"HttpH264", "http"}, Source{"HttpHevc", "http", AV_CODEC_ID_HEVC}, Source{"UdpH264", "udp"},
+                    Source{"UdpHevc", "udp", AV_CODEC_ID_HEVC},
+                    Source{.name = "UdpReordered", .scheme = "udp", .b_frames = 2}, Source{"RtspTcpH264", "rtsp"},
+                    Source{"RtspTcpHevc", "rtsp", AV_CODEC_ID_HEVC},
+                    Source{"RtspUdpH264", "rtsp", AV_CODEC_ID_H264, RtspTransport::Udp},
+                    Source{"RtspUdpHevc", "rtsp", AV_CODEC_ID_HEVC, RtspTransport::Udp},
+                    Source{"RtspMulticastH264", "rtsp", AV_CODEC_ID_H264, RtspTransport::UdpMulticast},
+                    Source{"RtspMulticastHevc", "rtsp", AV_CODEC_ID_HEVC, RtspTransport::UdpMulticast},
+                    Source{"Rtmp", "rtmp"}),
+    CaseName<Source>);
+
+TEST(UdpInput, KeepsWhatItReadWhileExaminingAndHoldsNoWholePictureBack) {
+    Receiver receiver({.url = "udp://127.0.0.1:5000"});
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    const UdpSender sender(MakeClip("clip.ts", {.frames = 60}), {.loop = false});
+
+    // Only the start of the next picture shows that the last one is whole.
+    ASSERT_TRUE(receiver.pictures.WaitForSize(59));
+    EXPECT_EQ(receiver.PictureNumbers(), Numbers(0, 59));
+
+    const auto packets = receiver.packets.All();
+    ExpectRisingStamps(packets);
+    EXPECT_EQ(packets[0]->pts, 0);
+    EXPECT_GT(packets[20]->pts, 90000 / 5) << "the first packets have the times of their arrival, not of one burst";
+    for (size_t index = 0; index < packets.size(); ++index) {
+        EXPECT_EQ(packets[index]->flags, index % 10 == 0 ? AV_PKT_FLAG_KEY : 0) << index;
+        EXPECT_EQ(packets[index]->pos, -1);
+    }
+}
+
+TEST(UdpInput, ReportsEachOutageOnceAndSurvivesANewSenderOfAnotherSize) {
+    std::optional<UdpSender> sender(MakeClip("small.ts"));
+    const auto large = MakeClip("large.ts", {.width = 640, .height = 360});
+    Receiver receiver({.url = sender->Url()});
+    ASSERT_TRUE(receiver.WaitForMore(30));
+
+    sender->Pause();
+    ASSERT_TRUE(WaitUntil([&] { return receiver.stalls == 1; }));
+    sender->Resume();
+    ASSERT_TRUE(receiver.WaitForMore(40));
+    EXPECT_EQ(receiver.stalls, 1);
+
+    sender.reset();
+    ASSERT_TRUE(WaitUntil([&] { return receiver.stalls == 2; }));
+    sender.emplace(large);
+    ASSERT_TRUE(receiver.WaitForWidth(640));
+    ExpectRisingStamps(receiver.packets.All());
+}
+
+TEST(UdpInput, RecoversFromALossyLinkAndFromNoise) {
+    // Another program's stream, with sound, in datagrams that cut across the transport packets.
+    const auto clip = MakeClip("clip.mp4", {.frames = 60, .frame_rate = {30, 1}, .gop = 30, .sound_seconds = 2});
+    const Process sender("exec ffmpeg -v error -re -stream_loop -1 -i " + clip +
+                         " -c copy -f mpegts udp://127.0.0.1:5000");
+    Receiver receiver({.url = "udp://127.0.0.1:5000"});
+    ASSERT_TRUE(receiver.WaitForMore(30));
+    EXPECT_NEAR(av_q2d(receiver.manager->GetFrameRate()), 30, 0.5);
+
+    Shell(
+        "nft 'add table ip radio; add chain ip radio in { type filter hook input priority 0; };"
+        " add rule ip radio in udp dport 5000 numgen inc mod 5 == 0 drop'");
+    ASSERT_TRUE(receiver.WaitForMore(30));
+    Shell("nft delete table ip radio; head -c 300000 /dev/zero | dd bs=1000 >/dev/udp/127.0.0.1/5000");
+
+    ASSERT_TRUE(receiver.WaitForMore(80));
+    const auto pictures = receiver.pictures.All();
+    for (const auto& picture : std::span(pictures).last(10)) EXPECT_EQ(picture.metadata_number, picture.number);
+    ExpectRisingStamps(receiver.packets.All());
+}
+
+template <typename Peer>
+void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
+    LogCapture log;
+    Peer server(MakeClip("clip.mp4"));
+    Receiver receiver({.url = server.Url(), .rtsp_transport = transport});
+    ASSERT_TRUE(receiver.WaitForWidth(320));
+
+    server.Stop();
+    ASSERT_TRUE(log.WaitFor("VDemuxer: Open file", 2)) << "a failed re-open is tried again";
+    EXPECT_EQ(log.Count("uper media protocal stop"), 1u);
+    EXPECT_EQ(receiver.manager->GetWidth(), -1);
+    EXPECT_FALSE(receiver.manager->GetAVCodecContext());
+
+    // The decoder has only ever been given the first stream's parameter sets.
+    MakeClip("clip.mp4", {.width = 640, .height = 360});
+    server.Start();
+    ASSERT_TRUE(receiver.WaitForWidth(640));
+    EXPECT_EQ(receiver.manager->GetWidth(), 640);
+}
+
+TEST(RestartedServer, RtspOverTcp) {
+    ExpectPickedUpAgain<RtspServer>();
+}
+
+TEST(RestartedServer, RtspOverUdp) {
+    ExpectPickedUpAgain<RtspServer>(RtspTransport::Udp);
+}
+
+TEST(RestartedServer, Rtmp) {
+    ExpectPickedUpAgain<RtmpServer>();
+}
+
+TEST(RestartedServer, AConnectionThatStaysSilentIsGivenUp) {
+    LogCapture log;
+    RtspServer server(MakeClip("clip.mp4"));
+    Receiver receiver({.url = server.Url()});
+    ASSERT_TRUE(receiver.WaitForMore(1));
+
+    server.Freeze();
+    ASSERT_TRUE(log.WaitFor("uper media protocal stop"));
+    EXPECT_EQ(receiver.stalls, 1);
+    server.Thaw();
+    EXPECT_TRUE(receiver.WaitForMore(10));
+}
+
+void ExpectPromptStop(Receiver& receiver) {
+    const auto start = std::chrono::steady_clock::now();
+    receiver.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_FALSE(receiver.manager->GetLatestPacket());
+}
+
+bool IsConnectedTo(int port) {
+    return !Shell("ss -Htn state established dport = :" + std::to_string(port)).empty();
+}
+
+TEST(SilentSource, StopsWhileOpening) {
+    const NetworkLink link("lan", "10.1.0.1");
+    int port = 7000;
+    for (const std::string origin :
+         {"udp://127.0.0.1:", "udp://239.1.1.1:", "rtsp://127.0.0.1:", "rtmp://127.0.0.1:", "http://127.0.0.1:"}) {
+        SCOPED_TRACE(origin);
+        const SilentServer server(++port);
+        const bool udp = origin.starts_with("udp");
+        Receiver receiver({.url = origin + std::to_string(port) + (udp ? "" : "/live/clip")});
+        ASSERT_TRUE(WaitUntil([&] { return udp ? IsUdpPortBound(port) : IsConnectedTo(port); }));
+        EXPECT_FALSE(receiver.ended);
+        ExpectPromptStop(receiver);
+        EXPECT_FALSE(IsUdpPortBound(port));
+    }
+}
+
+TEST(SilentSource, StopsWhileReading) {
+    const auto clip = MakeClip("clip.mp4");
+    UdpSender udp(clip);
+    RtspServer rtsp(clip);
+    RtmpServer rtmp(clip);
+    Receiver receivers[] = {Receiver({.url = udp.Url()}), Receiver({.url = rtsp.Url()}), Receiver({.url = rtmp.Url()})};
+    for (const Receiver& receiver : receivers) ASSERT_TRUE(receiver.WaitForMore(1));
+
+    udp.Pause();
+    rtsp.Freeze();
+    rtmp.Freeze();
+    for (Receiver& receiver : receivers) {
+        ASSERT_TRUE(WaitUntil([&] { return receiver.stalls > 0; }));
+        ExpectPromptStop(receiver);
+    }
+}
+
+TEST(SilentSource, StopsWhileReopening) {
+    RtspServer server(MakeClip("clip.mp4"), 8554);
+    Receiver receiver({.url = server.Url()});
+    ASSERT_TRUE(receiver.WaitForMore(1));
+    server.Stop();
+    const SilentServer silent(8554);
+    ASSERT_TRUE(WaitUntil([] { return IsConnectedTo(8554); }));
+    ExpectPromptStop(receiver);
+}
+
+TEST(SilentSource, OpensNothingOnceStopped) {
+    const NetworkLink link("lan", "10.1.0.1");
+    for (const char* url : {"udp://127.0.0.1:5000", "udp://239.1.1.1:5000"}) {
+        const auto manager = Demuxer::DemuxerManager::CreateInstance({.url = url});
+        manager->Stop();
+        manager->Start();
+        EXPECT_FALSE(IsUdpPortBound(5000));
+        EXPECT_EQ(manager->GetWidth(), -1);
+    }
+}
+
+}  // namespace
+}  // namespace ZEL::Test
