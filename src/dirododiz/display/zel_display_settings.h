@@ -25,8 +25,6 @@ struct ArFiles {
 struct ArColor {
     bool overridden = false;
     std::string text;  ///< "#RRGGBBAA"
-
-    bool operator==(const ArColor&) const = default;
 };
 
 struct ArStyle {
@@ -36,8 +34,6 @@ struct ArStyle {
     ArColor name_color;
     ArColor line_color;
     ArColor point_color;
-
-    bool operator==(const ArStyle&) const = default;
 };
 
 /// How the host wants the picture shown.

@@ -22,6 +22,7 @@ public:
 private:
     std::shared_ptr<Render::VRenderer> _Renderer;
     std::shared_ptr<Render::VTexture> _Texture;
+    Platform::Picture _Picture;  ///< Shares its pixels with the texture.
     Platform::Converter _Converter;
 };
 

@@ -1,0 +1,57 @@
+#include "dirododiz/pipeline/zel_frame_pacer.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace ZEL {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kUsualMajorRate = 50;
+constexpr int kUsualSubRate = 25;
+/// The limit that lets every picture through.
+constexpr uint32_t kHighestLimit = 50;
+/// What the major stream leaves of each picture's time, and the least that any stream is allowed.
+constexpr auto kMargin = 5ms;
+
+std::chrono::milliseconds PictureInterval(AVRational frame_rate, int usual_rate) {
+    const int rate = frame_rate.den > 0 ? frame_rate.num / frame_rate.den : 0;
+    return 1000ms / (rate > 0 ? rate : usual_rate);
+}
+
+}  // namespace
+
+FramePacer FramePacer::ForMajor(AVRational frame_rate) {
+    return {std::max(PictureInterval(frame_rate, kUsualMajorRate) - kMargin, kMargin),
+            std::numeric_limits<int64_t>::max()};
+}
+
+FramePacer FramePacer::ForSub(AVRational frame_rate) {
+    return {std::max(PictureInterval(frame_rate, kUsualSubRate), kMargin), 1};
+}
+
+void FramePacer::BeginPacket(Time now, uint32_t max_frame_rate) {
+    if (max_frame_rate >= 1 && max_frame_rate <= kHighestLimit) {
+        const auto interval = max_frame_rate == kHighestLimit ? 0ms : 1000ms / max_frame_rate;
+        _Skip = _LastLetThrough && now - *_LastLetThrough < interval;
+        if (!_Skip) _LastLetThrough = now;
+    }
+    if (_SkipsDue > 0) {
+        _Skip = true;
+        --_SkipsDue;
+    }
+}
+
+bool FramePacer::EndPacket(std::chrono::milliseconds elapsed) {
+    if (elapsed <= _Budget) return false;
+    _SkipsDue = std::min(elapsed / _Budget + 1, _MaxSkips);
+    return true;
+}
+
+bool FramePacer::TakeSkip() {
+    return std::exchange(_Skip, false);
+}
+
+}  // namespace ZEL

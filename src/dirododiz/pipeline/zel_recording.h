@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dirododiz/zel_ground_control.h"
+#include "dirododiz/zel_recorder.h"
+
+namespace ZEL {
+
+/// One player's recording: a folder with a recorder for each stream. Their parts carry the same numbers.
+/// Any thread may call it, and only the destructor waits for the disk.
+class Recording {
+public:
+    /// Claims a folder under `Config::GetOutPath()`.
+    Recording();
+    /// Closes the files, and removes the folder when no stream ever opened.
+    ~Recording();
+
+    /// Tells what the channel's packets are from now on. A stream that has changed begins a new part.
+    void Describe(VideoChannel channel, const Recorder::Stream& stream);
+    /// Drops the packets of a channel that has not been described.
+    void PushPacket(VideoChannel channel, const Packet& packet);
+
+    /// Each stream begins the new part with its next key frame. What comes before that refers to earlier pictures, so
+    /// it can be decoded only in the old part.
+    void NewPart();
+
+private:
+    struct Track {
+        std::unique_ptr<Recorder> recorder;
+        int64_t part = 0;
+        AVCodecID codec = AV_CODEC_ID_NONE;
+        std::vector<uint8_t> extradata;
+    };
+
+    Track& _Track(VideoChannel channel) { return _Tracks[static_cast<size_t>(channel)]; }
+
+    const std::string _Root;
+    const std::string _Name;
+    std::mutex _Mutex;
+    std::array<Track, 2> _Tracks;
+    int64_t _Part = 0;
+};
+
+}  // namespace ZEL

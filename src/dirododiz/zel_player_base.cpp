@@ -1,0 +1,131 @@
+#include "dirododiz/zel_player_base.h"
+
+namespace ZEL {
+namespace {
+
+constexpr uint16_t kMaxBrightnessLevel = 255;
+
+}  // namespace
+
+void CheckPlayerRecord(const Player::InitParameter& record) {
+    if (record.device_index < 0) {
+        throw Exception("PlayerLive: device index must grater than 0", ErrorCode::InvalidParamError, ZEL_HERE);
+    }
+}
+
+DisplayOptions ReadDisplayOptions(const Player::InitParameter& record) {
+    DisplayOptions options{.uav_id = TextOrEmpty(record.uav_id),
+                           .aspect_ratio = {record.aspect_ratio_num, record.aspect_ratio_den},
+                           .screw_slant_correction = record.screw_slant_correction,
+                           .language = record.language,
+                           .osd_operator = record.osd_operator,
+                           .coordinate_system = record.osd_coordinate_system};
+    ReadArFields(record, options);
+    return options;
+}
+
+std::function<void(const PlainMetadata&)> BindDataCallback(DataCallback callback, void* user) {
+    if (!callback) return nullptr;
+    return [callback, user](const PlainMetadata& metadata) {
+        callback(metadata.records->data(), metadata.records->size(), metadata.type, user);
+    };
+}
+
+std::function<void(int)> BindEventCallback(EventCallback callback, void* user) {
+    if (!callback) return nullptr;
+    return [callback, user](int value) { callback(value, user); };
+}
+
+void PlayerBase::SetAspectRatio(int32_t num, int32_t den) {
+    _Settings().Set(&DisplayOptions::aspect_ratio, {num, den});
+}
+
+void PlayerBase::SetBrightness(uint16_t level) {
+    if (level <= kMaxBrightnessLevel) _Settings().Set(&DisplayOptions::brightness, 2 * level);
+}
+
+void PlayerBase::DefogSwitch(bool on) {
+    _Settings().Set(&DisplayOptions::defog, on);
+}
+
+void PlayerBase::WindowResize(int32_t /*width*/, int32_t /*height*/) {
+    _Settings().RequestResize();
+}
+
+void PlayerBase::Zoom(int32_t direction, int32_t x, int32_t y) {
+    _Settings().RequestZoom({direction, x, y});
+}
+
+void PlayerBase::Drag(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    _Settings().RequestDrag({x1, y1, x2, y2});
+}
+
+void PlayerBase::LanguageSwitch(ZELLanguage language) {
+    _Settings().Set(&DisplayOptions::language, language);
+}
+
+void PlayerBase::SetUavId(const char* id) {
+    Shielded(__func__, [&] { _Settings().Set(&DisplayOptions::uav_id, TextOrEmpty(id)); });
+}
+
+void PlayerBase::OsdSwitch(ZELOSDOperator osd_operator) {
+    _Settings().Set(&DisplayOptions::osd_operator, osd_operator);
+}
+
+void PlayerBase::SetOverlaysOnly(bool on) {
+    _Settings().Set(&DisplayOptions::overlays_only, on);
+}
+
+void PlayerBase::SetLayoutOverride(uint32_t layout) {
+    _Settings().Set(&DisplayOptions::layout_override, layout);
+}
+
+void PlayerBase::ScrewSlantCorrectionSwitch(ZELScrewSlantCorrectionType type) {
+    _Settings().Set(&DisplayOptions::screw_slant_correction, type);
+}
+
+void PlayerBase::SetCoordinateSystem(OSDCoordinateSystem system) {
+    _Settings().Set(&DisplayOptions::coordinate_system, system);
+}
+
+void PlayerBase::SetMaxMajorFrameRate(uint32_t fps) {
+    _Settings().Set(&DisplayOptions::max_major_frame_rate, fps);
+}
+
+void PlayerBase::SetAROverlaySwitch1(bool on) {
+    _Settings().Set(&ArStyle::show_name, on);
+}
+
+void PlayerBase::SetAROverlaySwitch2(bool on) {
+    _Settings().Set(&ArStyle::show_line, on);
+}
+
+void PlayerBase::SetAROverlaySwitch3(bool on) {
+    _Settings().Set(&ArStyle::show_point, on);
+}
+
+void PlayerBase::SetAROverlayParam1(bool override_color, const char* color) {
+    _SetArColor(&ArStyle::name_color, override_color, color);
+}
+
+void PlayerBase::SetAROverlayParam2(bool override_color, const char* color) {
+    _SetArColor(&ArStyle::line_color, override_color, color);
+}
+
+void PlayerBase::SetAROverlayParam3(bool override_color, const char* color) {
+    _SetArColor(&ArStyle::point_color, override_color, color);
+}
+
+void PlayerBase::SetDetectionFilter(uint32_t filter) {
+    _Settings().Set(&DisplayOptions::detection_filter, filter);
+}
+
+uint32_t PlayerBase::GetDetectionFilter() {
+    return _Settings().Get(&DisplayOptions::detection_filter);
+}
+
+void PlayerBase::_SetArColor(ArColor ArStyle::*feature, bool overridden, const char* text) {
+    Shielded(__func__, [&] { _Settings().Set(feature, {overridden, TextOrEmpty(text)}); });
+}
+
+}  // namespace ZEL

@@ -1,0 +1,100 @@
+#include "dirododiz/zel_player_live.h"
+
+#include "dirododiz/pipeline/zel_metadata_plugins.h"
+
+namespace ZEL {
+namespace {
+
+DecodeRenderPipeline::CaptureSink BindCaptureCallback(CaptureCallback callback, void* user) {
+    if (!callback) return nullptr;
+    return [callback, user](const PlainMetadata& metadata, std::span<uint8_t> pixels, int width, int height) {
+        callback(metadata.records->data(), metadata.records->size(), metadata.type, pixels.data(), width, height, user);
+    };
+}
+
+DecodeRenderPipeline::InitParameter PipelineParameter(const Player::InitParameter& record) {
+    return {.major_url = TextOrEmpty(record.major_url),
+            .sub_url = TextOrEmpty(record.sub_url),
+            .device_index = record.device_index,
+            .window = record.window,
+            .rtsp_transport = static_cast<Demuxer::RtspTransport>(record.rtsp_transport),
+            .local_address = TextOrEmpty(record.local_address),
+            .show_loading_animation = record.show_loading_animation != 0,
+            .display = ReadDisplayOptions(record),
+            .on_status = BindStatusCallback(record.status_callback, record.status_user),
+            .on_data = BindDataCallback(record.data_callback, record.data_user),
+            .on_event = BindEventCallback(record.event_callback, record.status_user),
+            .on_major_capture = BindCaptureCallback(record.capture_major_callback, record.capture_major_user),
+            .on_sub_capture = BindCaptureCallback(record.capture_sub_callback, record.capture_sub_user)};
+}
+
+}  // namespace
+
+PlayerLive::PlayerLive(const InitParameter& record) {
+    CheckPlayerRecord(record);
+    if (!record.window) throw Exception("PlayerLive: window handle invalid", ErrorCode::InvalidParamError, ZEL_HERE);
+
+    _Pipeline = DecodeRenderPipeline::CreateInstance(PipelineParameter(record));
+    _Pipeline->CaptureMajorFrame(true);
+    _Pipeline->Start();
+}
+
+PlayerLive::~PlayerLive() {
+    // While every member is still whole: the last callbacks may call back into the player.
+    _Pipeline->Stop();
+}
+
+void PlayerLive::Refresh() {
+    _Pipeline->Refresh();
+}
+
+void PlayerLive::TriggerTargetLock(uint32_t x, uint32_t y) {
+    Shielded(__func__, [&] { _Pipeline->TriggerTargetLock(x, y); });
+}
+
+void PlayerLive::TriggerViewAngleControl(ZELViewAngleControlType type) {
+    Shielded(__func__, [&] { _Pipeline->TriggerViewAngleControl(type); });
+}
+
+void PlayerLive::TriggerGimbalPoseControl(int32_t x, int32_t y) {
+    Shielded(__func__, [&] { _Pipeline->TriggerGimbalPoseControl(x, y); });
+}
+
+void PlayerLive::StartMetaDataPlugin(uint32_t assembly_type, uint32_t provider_type, const char* address, uint16_t port,
+                                     StatusCallback callback, void* user, const char* text) {
+    if (!address) return;
+    Shielded(__func__, [&] {
+        const MetadataPlugins::Selection selection{.assembly_type = ZELMetaDataAssemblyType{assembly_type},
+                                                   .provider_type = ZELMetaDataProviderType{provider_type},
+                                                   .address = address,
+                                                   .port = port,
+                                                   .parameter = TextOrEmpty(text)};
+        _Pipeline->Plugins().SelectMetaDataPlugins(selection, BindStatusCallback(callback, user));
+    });
+}
+
+void PlayerLive::StopMetaDataPlugin() {
+    Shielded(__func__, [&] { _Pipeline->Plugins().Stop(); });
+}
+
+void PlayerLive::CaptureMajorFrame(bool on) {
+    _Pipeline->CaptureMajorFrame(on);
+}
+
+void PlayerLive::CaptureSubFrame(bool on) {
+    _Pipeline->CaptureSubFrame(on);
+}
+
+void PlayerLive::SetPositionMask(bool on) {
+    _Settings().Set(&DisplayOptions::position_mask, on);
+}
+
+void PlayerLive::SetHideInterruptScreen(bool on) {
+    _Settings().Set(&DisplayOptions::hide_interrupt_screen, on);
+}
+
+void PlayerLive::SwitchAdapter(const char* address) {
+    Shielded(__func__, [&] { _Pipeline->SwitchAdapter(TextOrEmpty(address)); });
+}
+
+}  // namespace ZEL
