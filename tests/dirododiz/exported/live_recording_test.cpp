@@ -1,0 +1,159 @@
+/// What a live player leaves on the disk.
+#include <filesystem>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "live_fixture.h"
+#include "support/files.h"
+
+namespace ZEL::Test {
+namespace {
+
+using testing::ElementsAre;
+using testing::EndsWith;
+using LiveRecording = LivePlayerTest;
+
+/// Expects that the files, one after another, decode to an unbroken run of the clip's own pictures, and returns their
+/// numbers.
+std::vector<int> ExpectUnbrokenCopy(const std::vector<std::string>& files, const std::string& clip) {
+    const std::vector<ClipPicture> sent = ReadClip(clip);
+    std::vector<int> numbers;
+    for (const std::string& file : files) {
+        for (const ClipPicture& picture : ReadClip(file)) {
+            const int expected = numbers.empty() ? picture.number : (numbers.back() + 1) % sent.size();
+            EXPECT_EQ(picture.number, expected) << file;
+            EXPECT_EQ(picture.checksum, sent.at(picture.number).checksum) << file << ' ' << picture.number;
+            EXPECT_TRUE(picture.metadata) << file << ' ' << picture.number;
+            numbers.push_back(picture.number);
+        }
+    }
+    return numbers;
+}
+
+TEST_F(LiveRecording, LosesNoPictureAcrossAnOutageAndShowsTheFirstKeyFrameAfterIt) {
+    constexpr int kFirstAfter = 65;
+    constexpr int kKeyFrameAfter = 70;
+    constexpr int kFrames = 110;
+    const auto outage = [](int number) {
+        if (number == kFirstAfter) std::this_thread::sleep_for(std::chrono::seconds(5));
+    };
+    MakeClip("major.ts", {.frames = kFrames});
+    MakeClip("sub.ts", {.width = 160, .height = 120, .frames = kFrames});
+    ASSERT_TRUE(host.Open("udp://127.0.0.1:5000", "udp://127.0.0.1:5002"));
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000) && IsUdpPortBound(kSubPort); }));
+    major.emplace("major.ts", UdpSender::Options{.loop = false, .on_send = outage});
+    sub.emplace("sub.ts", UdpSender::Options{.port = kSubPort, .loop = false, .on_send = outage});
+
+    ASSERT_TRUE(host.WaitForPictures());
+    EXPECT_TRUE(WaitForBlackWindow());
+    ASSERT_TRUE(WaitUntil([&] { return major->Finished() && sub->Finished(); }));
+    ASSERT_TRUE(WaitForBlackWindow());
+    host.Close();
+
+    const std::vector<int> shown = host.PictureNumbers();
+    const auto back = std::lower_bound(shown.begin(), shown.end(), kFirstAfter);
+    ASSERT_NE(back, shown.end());
+    // The key frame itself is the new decoder's first picture, which has no metadata to tell its number.
+    EXPECT_LE(*back, kKeyFrameAfter + 1);
+    EXPECT_GE(log.Count("---Flush major decoder---"), 1u);
+    EXPECT_GE(log.Count("---Flush sub decoder---"), 1u);
+
+    for (const auto& [tag, clip] : {std::pair{"vid_hd_", "major.ts"}, {"vid_sd_", "sub.ts"}}) {
+        const auto files = FindFiles("video", tag);
+        ASSERT_THAT(files, ElementsAre(EndsWith(".part0.ts"), EndsWith(".part1.ts")));
+        // The input cannot know that the very last picture is whole.
+        EXPECT_THAT(ExpectUnbrokenCopy(files, clip), testing::AnyOf(Numbers(0, kFrames), Numbers(0, kFrames - 1)));
+        EXPECT_EQ(ReadClip(files[1]).at(0).number, kKeyFrameAfter);
+    }
+}
+
+TEST_F(LiveRecording, KeepsTheTimeOfAnRtmpStream) {
+    const RtmpServer server(MakeClip("major.ts", {.frames = 500}));
+    ASSERT_TRUE(host.Open(server.Url()));
+    ASSERT_TRUE(host.WaitForPictures());
+    const int first = host.PictureNumbers().front();
+    ASSERT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() >= first + 250; }));
+    host.Close();
+
+    const auto files = FindFiles("video");
+    ASSERT_EQ(files.size(), 1u);
+    ExpectUnbrokenCopy(files, "major.ts");
+    const auto pictures = ReadClip(files[0]);
+    ASSERT_GT(pictures.size(), 250u);
+    EXPECT_NEAR(pictures[250].seconds - pictures[0].seconds, 10, 0.1);
+}
+
+TEST_F(LiveRecording, BeginsAPartWhenTheServerComesBackWithAnotherCodec) {
+    RtspServer server(MakeClip("major.ts"));
+    ASSERT_TRUE(host.Open(server.Url()));
+    ASSERT_TRUE(host.WaitForPictures());
+    MakeClip("hevc.ts", {.codec = AV_CODEC_ID_HEVC, .paint = PaintSolid(235)});
+    server.Stop();
+    std::filesystem::rename("hevc.ts", "major.ts");
+    server.Start();
+
+    ASSERT_TRUE(WaitUntil([&] { return host.window->Read().Count({0, 0, 640, 100}, {255, 255, 255}, 4) == 64000; }));
+    ASSERT_TRUE(host.WaitForPictures(15));
+    host.Close();
+    EXPECT_GE(ReadClip(FindFiles("video").front()).size(), 2u);
+    EXPECT_GE(ReadClip(FindFiles("video").back()).size(), 15u);
+}
+
+TEST_F(LiveRecording, SurvivesTheDeathOfItsHost) {
+    MakeClip("major.ts");
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        host.on_picture = [&] {
+            if (host.pictures.Size() == 40) raise(SIGKILL);
+        };
+        if (host.Open("udp://127.0.0.1:5000")) std::this_thread::sleep_for(kPatience);
+        _exit(EXIT_FAILURE);
+    }
+    major.emplace("major.ts");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_GE(ExpectUnbrokenCopy(FindFiles("video"), "major.ts").size(), 30u);
+}
+
+TEST_F(LiveRecording, GoesOnWhenTheWindowIsDestroyed) {
+    Play();
+    host.window->Destroy();
+    ASSERT_TRUE(host.statuses.WaitForSize(2));
+    EXPECT_EQ(host.statuses.All().back().code, ZELErrorCodeC_WindowHandleInvalid);
+
+    const std::string file = FindFiles("video").at(0);
+    const size_t recorded = ReadClip(file).size();
+    EXPECT_TRUE(WaitUntil([&] { return ReadClip(file).size() > recorded + 20; }));
+}
+
+TEST_F(LiveRecording, OnlyLogsFoldersThatCannotBeMade) {
+    WriteFile("video", "a file in the folder's place");
+    WriteFile("snapshot", "another");
+    Play({.metadata = [](int number) {
+        Metadata metadata = NumberedMetadata(number);
+        metadata.external.snapshot_sequence = 1;
+        return metadata;
+    }});
+    EXPECT_TRUE(log.WaitFor("create snapshot path filed, error: ", 2));
+    EXPECT_TRUE(host.WaitForPictures(10));
+    EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}));
+}
+
+TEST_F(LiveRecording, OnlyLogsAFullDisk) {
+    Play();
+    rlimit limit{0, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool went_on = log.WaitFor("Recorder: Write packet failed") && host.WaitForPictures(10);
+    limit.rlim_cur = RLIM_INFINITY;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(went_on);
+    EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}));
+}
+
+}  // namespace
+}  // namespace ZEL::Test
