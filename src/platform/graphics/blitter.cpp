@@ -1,11 +1,17 @@
 #include "platform/graphics/blitter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include "platform/graphics/convert.h"
+#include "platform/system/parallel.h"
 
 namespace ZEL::Platform {
 namespace {
+
+/// So many rows are worked on together; they fit the cache.
+constexpr int kBandRows = 32;
 
 /// The target's pixels that all of the source replaces one for one; none when the copy is more than that.
 std::optional<Rect> PlainLanding(const Picture& source, const Blit& blit) {
@@ -56,7 +62,6 @@ void Convert(const ConstView& source, const Blit& blit, const View& target) {
     if (blit.filter == Filter::Linear) return ConvertSmoothly(source, blit.gain, target);
 
     // In bands, so that the gain finds the pixels still in the cache.
-    constexpr int kBandRows = 16;
     Converter converter;
     for (int top = 0; top < source.height; top += kBandRows) {
         const Rect band{0, top, source.width, std::min(kBandRows, source.height - top)};
@@ -64,6 +69,63 @@ void Convert(const ConstView& source, const Blit& blit, const View& target) {
         if (blit.gain == Gain{}) continue;
         for (int y = top; y < top + band.h; ++y) ModulateRow(PixelRow(target, y), band.w, blit.gain);
     }
+}
+
+/// Draws a blit from a BGRA picture band by band. Each thread has its own.
+class BandPainter {
+public:
+    BandPainter(const Picture& source, const Blit& blit, const Surface::Opened& target)
+        : _Blit(blit),
+          _Target(target),
+          _Projection(blit.placement, blit.clip),
+          _Sampler(source, _Projection, blit.filter),
+          _Unblended(blit.blend ? target.pixels.width : 0) {}
+
+    void Paint(int top) {
+        const int rows = std::min(kBandRows, _Target.pixels.height - top);
+        std::array<Span, kBandRows> spans;
+        for (int row = 0; row < rows; ++row) {
+            spans[row] = _Projection.Covered(top + row);
+            if (_Target.background) FillBeside(spans[row], _Target.pixels, top + row, *_Target.background);
+        }
+        for (int left = 0; left < _Target.pixels.width; left += _Sampler.MaxSpan()) {
+            for (int row = 0; row < rows; ++row) {
+                const Span piece{std::max(spans[row].begin, left), std::min(spans[row].end, left + _Sampler.MaxSpan())};
+                if (piece.Count() > 0) _PaintSpan(top + row, piece);
+            }
+        }
+    }
+
+private:
+    void _PaintSpan(int y, Span span) {
+        Pixel* covered = PixelRow(_Target.pixels, y) + span.begin;
+        Pixel* sampled = _Blit.blend ? _Unblended.data() : covered;
+        _Sampler.Read(y, span, sampled);
+        if (_Blit.ignore_alpha) MakeRowOpaque(sampled, span.Count());
+        if (_Blit.gain != Gain{}) ModulateRow(sampled, span.Count(), _Blit.gain);
+        if (_Blit.blend) BlendRow(covered, span.Count(), sampled, *_Blit.blend);
+    }
+
+    const Blit& _Blit;
+    const Surface::Opened& _Target;
+    const Projection _Projection;
+    Sampler _Sampler;
+    std::vector<Pixel> _Unblended;
+};
+
+/// Only turning a large picture takes long enough to be worth more threads.
+unsigned ExtraThreads(const Placement& placement) {
+    constexpr double kLargeArea = 640 * 480;
+    return placement.radians != 0 && placement.destination.w * placement.destination.h >= kLargeArea ? 3 : 0;
+}
+
+void Sample(const Picture& source, const Blit& blit, Surface& target) {
+    const Surface::Opened opened = blit.blend ? Surface::Opened{target.Write()} : target.WriteWithoutClearing();
+    std::atomic<int> next_top = 0;
+    RunTogether(ExtraThreads(blit.placement), [&] {
+        BandPainter painter(source, blit, opened);
+        for (int top = 0; (top = next_top.fetch_add(kBandRows)) < opened.pixels.height;) painter.Paint(top);
+    });
 }
 
 }  // namespace
@@ -75,7 +137,7 @@ void Blitter::Draw(Picture source, Blit blit, Surface& target) {
     if (source.Format() == PixelFormat::Bgra) {
         const bool unchanged = blit.gain == Gain{} && !blit.ignore_alpha;
         if (unchanged && landing == target.Bounds()) return target.Assign(std::move(source));
-        return _Sample(source, blit, target);
+        return Sample(source, blit, target);
     }
 
     if (landing) {
@@ -87,7 +149,7 @@ void Blitter::Draw(Picture source, Blit blit, Surface& target) {
     Picture& converted = _Scratch(source.Width(), source.Height());
     Convert(source.Read(), blit, converted.Overwrite());
     blit.gain = {};
-    _Sample(converted, blit, target);
+    Sample(converted, blit, target);
 }
 
 Picture& Blitter::_Scratch(int width, int height) {
@@ -95,26 +157,6 @@ Picture& Blitter::_Scratch(int width, int height) {
     if (!fits(_Converted[0])) std::swap(_Converted[0], _Converted[1]);
     if (!fits(_Converted[0])) _Converted[0] = Picture::Blank(PixelFormat::Bgra, width, height);
     return _Converted[0];
-}
-
-void Blitter::_Sample(const Picture& source, const Blit& blit, Surface& target) {
-    const auto [pixels, background] = blit.blend ? Surface::Opened{target.Write()} : target.WriteWithoutClearing();
-    const Projection projection(blit.placement, blit.clip);
-    Sampler sampler(source, projection, blit.filter);
-    if (blit.blend) _Row.resize(pixels.width);
-
-    for (int y = 0; y < pixels.height; ++y) {
-        const Span span = projection.Covered(y);
-        if (background) FillBeside(span, pixels, y, *background);
-        if (span.Count() == 0) continue;
-
-        Pixel* covered = PixelRow(pixels, y) + span.begin;
-        Pixel* sampled = blit.blend ? _Row.data() : covered;
-        sampler.Read(y, span, sampled);
-        if (blit.ignore_alpha) MakeRowOpaque(sampled, span.Count());
-        if (blit.gain != Gain{}) ModulateRow(sampled, span.Count(), blit.gain);
-        if (blit.blend) BlendRow(covered, span.Count(), sampled, *blit.blend);
-    }
 }
 
 }  // namespace ZEL::Platform

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <optional>
-#include <vector>
 
 #include "platform/graphics/blend.h"
 #include "platform/graphics/picture.h"
@@ -33,10 +32,8 @@ public:
 
 private:
     Picture& _Scratch(int width, int height);
-    void _Sample(const Picture& source, const Blit& blit, Surface& target);
 
     std::array<Picture, 2> _Converted;  ///< Of the last two sizes, since a main picture and its inset take turns.
-    std::vector<Pixel> _Row;
 };
 
 }  // namespace ZEL::Platform

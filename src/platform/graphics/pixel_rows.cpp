@@ -101,6 +101,21 @@ ZEL_VECTORISED void LayOverRow(Pixel* __restrict row, int count, Pixel colour, c
     }
 }
 
+ZEL_VECTORISED void GatherRow(Pixel* __restrict row, int count, const Pixel* source, const int* offsets) {
+    for (int x = 0; x < count; ++x) row[x] = source[offsets[x]];
+}
+
+ZEL_VECTORISED void TraceWalk(int* __restrict offsets, uint32_t* __restrict fractions, int count, const Walk& walk,
+                              Size size) {
+    const Point last{(size.width - 1) << kWalkBits, (size.height - 1) << kWalkBits};
+    for (int i = 0; i < count; ++i) {
+        const int x = std::min(std::max(walk.start.x + i * walk.step.x, 0), last.x);
+        const int y = std::min(std::max(walk.start.y + i * walk.step.y, 0), last.y);
+        offsets[i] = (y >> kWalkBits) * size.width + (x >> kWalkBits);
+        fractions[i] = (x >> 8 & 255) | (y >> 8 & 255) << 16;
+    }
+}
+
 ZEL_VECTORISED void UpsampleChromaRow(int16_t* __restrict row, int count, const uint8_t* near, const uint8_t* far,
                                       int step, int16_t* __restrict scratch) {
     // Two loops, since the vectoriser needs to know the step.

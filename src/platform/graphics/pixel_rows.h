@@ -30,6 +30,20 @@ void LayOverRow(Pixel* row, int count, Pixel colour);
 /// Here no channel of `colour` may exceed its alpha.
 void LayOverRow(Pixel* row, int count, Pixel colour, const uint8_t* coverage);
 
+/// `row[x]` = `source[offsets[x]]`.
+void GatherRow(Pixel* row, int count, const Pixel* source, const int* offsets);
+
+/// A straight walk through a picture, in 65536ths of a pixel.
+struct Walk {
+    Point start;
+    Point step;
+};
+constexpr int kWalkBits = 16;
+
+/// For each step, kept inside a picture of `size`: the offset of its pixel, and how far into that it is in 256ths,
+/// across in the low half of `fractions` and down in the high one.
+void TraceWalk(int* offsets, uint32_t* fractions, int count, const Walk& walk, Size size);
+
 /// One chroma row at twice the width, in sixteenths: interpolated across, and a quarter of the way from `near` to
 /// `far`. Those have `count` samples, `step` bytes apart; `scratch` has room for `count` + 2.
 void UpsampleChromaRow(int16_t* row, int count, const uint8_t* near, const uint8_t* far, int step, int16_t* scratch);

@@ -6,17 +6,18 @@
 #include <emmintrin.h>
 #include <libyuv/planar_functions.h>
 
+#include "platform/graphics/pixel_rows.h"
+
 namespace ZEL::Platform {
 namespace {
 
-/// Source positions are fixed-point numbers, exact enough to be stepped along the longest row.
-using Fixed = int64_t;
-constexpr int kFractionBits = 32;
 constexpr int kWeightBits = 8;
 
-Fixed ToFixed(double value) {
-    constexpr double kLimit = 1 << 20;
-    return std::llround(std::ldexp(std::clamp(value, -kLimit, kLimit), kFractionBits));
+/// As `Walk` counts. No picture is large enough for the limit to matter.
+int ToFixed(double value) {
+    constexpr double kLimit = 1 << 14;
+    return static_cast<int>(
+        std::lrint((std::isnan(value) ? 0 : std::clamp(value, -kLimit, kLimit)) * (1 << kWalkBits)));
 }
 
 /// A position along one axis: the pixel to take, and how much of the next one to mix in.
@@ -26,16 +27,14 @@ struct Tap {
 };
 
 /// Nearest takes the pixel that a position lies in; linear starts from the last pixel centre before it.
-Fixed TapPosition(double position, Filter filter) {
+int TapPosition(double position, Filter filter) {
     constexpr double kHalfWeight = 0.5 / (1 << kWeightBits);
-    constexpr double kRoundingError = 1e-6;
-    return ToFixed(filter == Filter::Linear ? position - 0.5 + kHalfWeight : position + kRoundingError);
+    return ToFixed(filter == Filter::Linear ? position - 0.5 + kHalfWeight : position);
 }
 
-Tap TapAt(Fixed position, int size) {
-    position = std::min(std::max<Fixed>(position, 0), Fixed{size - 1} << kFractionBits);
-    return {static_cast<int>(position >> kFractionBits),
-            static_cast<int>(position >> (kFractionBits - kWeightBits) & 255)};
+Tap TapAt(int position, int size) {
+    position = std::clamp(position, 0, (size - 1) << kWalkBits);
+    return {position >> kWalkBits, position >> (kWalkBits - kWeightBits) & 255};
 }
 
 /// A pixel and its right neighbour. After the last column that is whatever follows, with weight 0.
@@ -74,10 +73,33 @@ void StretchRow(const Pixel* row, const int* columns, const std::array<uint16_t,
     }
 }
 
+/// Two pixels at a time, each mixed from four. The arrays have room for an even count.
+void MixWalk(const Pixel* source, int width, const int* offsets, const uint32_t* fractions, int count, Pixel* out) {
+    for (int x = 0; x < count; x += 2) {
+        const __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(fractions + x));
+        const __m128i doubled = _mm_unpacklo_epi16(both, both);
+        const __m128i across = _mm_shuffle_epi32(doubled, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128i down = _mm_shuffle_epi32(doubled, _MM_SHUFFLE(3, 3, 1, 1));
+        const auto upper = [&](int i) { return source + offsets[i]; };
+        // The last row has none below it, and gives that no weight.
+        const auto lower = [&](int i) { return upper(i) + (fractions[i] >> 16 != 0 ? width : 0); };
+        const __m128i mixed =
+            Mix(MixPairs(upper(x), upper(x + 1), across), MixPairs(lower(x), lower(x + 1), across), down);
+        if (x + 1 < count) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(mixed, mixed));
+        } else {
+            out[x] = FirstPixel(mixed);
+        }
+    }
+}
+
 }  // namespace
 
 Sampler::Sampler(const Picture& source, const Projection& projection, Filter filter)
-    : _Source(source.Read()), _Projection(projection), _Filter(filter) {}
+    : _Source(source.Read()),
+      _Projection(projection),
+      _Filter(filter),
+      _Step{ToFixed(projection.Step().x), ToFixed(projection.Step().y)} {}
 
 void Sampler::Read(int y, Span span, Pixel* out) {
     if (!_Projection.IsUpright()) return _ReadTurned(y, span, out);
@@ -119,31 +141,16 @@ void Sampler::_ReadUpright(int y, Pixel* out) {
     } else if (_Filter == Filter::Linear) {
         StretchRow(row, columns, _Weights.data(), count, out);
     } else {
-        for (int x = 0; x < count; ++x) out[x] = row[columns[x]];
+        GatherRow(out, count, row, columns);
     }
 }
 
-void Sampler::_ReadTurned(int y, Span span, Pixel* out) const {
-    const ConstView source = _Source;  // a local, which writing pixels cannot be suspected of changing
+void Sampler::_ReadTurned(int y, Span span, Pixel* out) {
     const PointF start = _Projection.SourceAt(span.begin, y);
-    const Fixed step_x = ToFixed(_Projection.Step().x);
-    const Fixed step_y = ToFixed(_Projection.Step().y);
-    Fixed at_x = TapPosition(start.x, _Filter);
-    Fixed at_y = TapPosition(start.y, _Filter);
-    const auto walk = [&](auto sample) {
-        for (int x = 0; x < span.Count(); ++x, at_x += step_x, at_y += step_y) {
-            const Tap across = TapAt(at_x, source.width);
-            const Tap down = TapAt(at_y, source.height);
-            out[x] = sample(PixelRow(source, down.index) + across.index, across.weight, down.weight);
-        }
-    };
-
-    if (_Filter == Filter::Nearest) return walk([](const Pixel* pixel, int, int) { return *pixel; });
-    walk([&](const Pixel* upper, int across, int down) {
-        const Pixel* lower = down != 0 ? upper + source.width : upper;
-        const __m128i rows = MixPairs(upper, lower, _mm_set1_epi16(across));
-        return FirstPixel(Mix(rows, _mm_unpackhi_epi64(rows, rows), _mm_set1_epi16(down)));
-    });
+    const Walk walk{{TapPosition(start.x, _Filter), TapPosition(start.y, _Filter)}, _Step};
+    TraceWalk(_Offsets.data(), _Fractions.data(), span.Count(), walk, {_Source.width, _Source.height});
+    if (_Filter == Filter::Nearest) return GatherRow(out, span.Count(), PixelRow(_Source, 0), _Offsets.data());
+    MixWalk(PixelRow(_Source, 0), _Source.width, _Offsets.data(), _Fractions.data(), span.Count(), out);
 }
 
 }  // namespace ZEL::Platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -18,17 +19,28 @@ public:
     /// The picture and the projection must outlive it.
     Sampler(const Picture& source, const Projection& projection, Filter filter);
 
-    /// Writes the pixels of `span`, which is not empty and is what the projection covers of row `y`.
+    /// The most that `Read` takes at once. A turned row crosses many of the source's, so it is read in pieces, and
+    /// best together with the pieces below it, which find the same pixels still in the cache.
+    int MaxSpan() const { return _Projection.IsUpright() ? INT_MAX / 2 : kMaxTurnedSpan; }
+
+    /// Writes the pixels of `span`, which is not empty: what the projection covers of row `y`, or of a piece of it.
     void Read(int y, Span span, Pixel* out);
 
 private:
+    static constexpr int kMaxTurnedSpan = 128;
+
     void _PlanColumns(Span span);
     void _ReadUpright(int y, Pixel* out);
-    void _ReadTurned(int y, Span span, Pixel* out) const;
+    void _ReadTurned(int y, Span span, Pixel* out);
 
     const ConstView _Source;
     const Projection& _Projection;
     const Filter _Filter;
+
+    // For a turned projection.
+    const Point _Step;
+    std::array<int, kMaxTurnedSpan> _Offsets{};
+    std::array<uint32_t, kMaxTurnedSpan> _Fractions{};
 
     // For an upright projection, worked out once for all rows.
     Span _Needed;                                   ///< The source columns that are looked at.

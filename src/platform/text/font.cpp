@@ -48,7 +48,10 @@ void ForEachLine(PangoLayout* layout, const FontName& font, auto use) {
     for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next, ++number) {
         const long baseline = std::lround(font.size * (face.baseline + number * face.line_height));
         if (baseline > kPage.y + kPage.h + font.size) break;
-        use(static_cast<PangoLayoutLine*>(line->data), static_cast<int>(baseline));
+        auto* runs = static_cast<PangoLayoutLine*>(line->data);
+        // Pango lines the runs up by the baseline of the first one's script, which for Chinese is the foot of the em.
+        for (GSList* run = runs->runs; run; run = run->next) static_cast<PangoLayoutRun*>(run->data)->y_offset = 0;
+        use(runs, static_cast<int>(baseline));
     }
 }
 
