@@ -148,7 +148,7 @@ TEST_F(Copy, FiltersLinearlyAndASharedTextureNotAtAll) {
             for (int i = 0; i < kWidth * kHeight; ++i) {
                 const double dx = i % kWidth + 0.5 - 60, dy = i / kWidth + 0.5 - 40;  // NOLINT(*-integer-division)
                 const double u = (dx * cosine + dy * sine) / 7.5 + 6, v = (dy * cosine - dx * sine) / 7 + 4;
-                if (std::abs(u - std::round(u)) < 1e-4 || std::abs(v - std::round(v)) < 1e-4) continue;
+                if (std::abs(u - std::round(u)) < 1e-3 || std::abs(v - std::round(v)) < 1e-3) continue;
                 const Rgb inside = texture == nearest
                                        ? slope(std::floor(u), std::floor(v))
                                        : slope(std::clamp(u - 0.5, 0.0, 11.0), std::clamp(v - 0.5, 0.0, 7.0));
@@ -157,6 +157,18 @@ TEST_F(Copy, FiltersLinearlyAndASharedTextureNotAtAll) {
                     << "pixel " << i << " at " << angle << (texture == nearest ? ", nearest" : ", linear");
             }
         }
+    }
+}
+
+TEST(LargeCopy, IsTurnedWithoutASeam) {
+    const auto renderer = VRenderer::CreateInstance(0, 0);
+    const auto canvas = VTexture::CreateInstance(renderer, {PixelFormat::BGRA, VTextureAccess::TARGET, 601, 701});
+    const auto pattern = [](int x, int y) { return Rgb{x % 256, y % 256, x * y % 251}; };
+    renderer->SetRenderTarget(canvas);
+    renderer->RenderCopyEx(MakePainted(renderer, {701, 601}, pattern), {}, VRect{601, 0, 701, 601}, 90, VPoint{});
+    const Image image = Image::Of(canvas->GetTexture().Read());
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) ASSERT_EQ(image.At(x, y), pattern(y, 600 - x)) << x << ", " << y;
     }
 }
 

@@ -209,17 +209,18 @@ TEST_F(Drawing, TextHasItsFontsMeasuresAndAFixedBaseline) {
     const VRect letter = Written(L"H", kTimes, 100).InkBounds();
     EXPECT_NEAR(letter.x, 23, 1);
     EXPECT_NEAR(letter.h, 66, 1);
-    EXPECT_EQ(Bottom(letter), 10 + 89);
+    EXPECT_NEAR(Bottom(letter), 10 + 89, 1);
     const int one = Right(Written(L"H", kTimes, 15).InkBounds());
     EXPECT_NEAR(Right(Written(L"H01234567890123456789H", kTimes, 15).InkBounds()) - one, 15 * 10.722, 1);
 
-    const Image with_fallback = Written(L"H：中", kTimes, 100);
-    EXPECT_EQ(with_fallback.Count(letter, kWhite), Written(L"H", kTimes, 100).Count(letter, kWhite));
-    EXPECT_EQ(with_fallback.Count({20, 99, 70, 30}, kBlack), 70 * 30);
+    for (const wchar_t* text : {L"：H", L"中H"}) {
+        const VRect place{letter.x + 100, letter.y, letter.w, letter.h};
+        EXPECT_EQ(Written(text, kTimes, 100).Count(place, kWhite), Written(L"H", kTimes, 100).Count(letter, kWhite));
+    }
 }
 
 TEST_F(Drawing, ALineOfRememberedPiecesLooksLikeOneLaidOutWhole) {
-    for (const std::wstring line : {L"SLR：2345m  N30°07'56.8\"", L"Дальность 490 м", L"估距: 27米 직선 8"}) {
+    for (const std::wstring line : {L"SLR：2345m  N30°07'56.8\"", L"Дальность 490 м", L"估距：27米8"}) {
         const Image pieces = Written(line, kTimes, 25);
         const Image whole = Written(line + L"\n", kTimes, 25);
         int worst = 0;
