@@ -153,8 +153,8 @@ constexpr std::pair<const char*, Scene> kScenes[] = {
     {"live+defog", {.defog = true}},
     {"live+smaller_window", {.window = {1600, 900}}},
     {"file", {.from_memory = true}},
+    {"file+slant", {.from_memory = true, .angle = 2}},
     {"file+rotation", {.from_memory = true, .angle = 30}},
-    {"file+quarter_turn", {.from_memory = true, .angle = 90}},
     {"file+zoom", {.from_memory = true, .zoom = {400, 225, 1120, 630}}},
 };
 
@@ -162,6 +162,7 @@ constexpr std::pair<const char*, Scene> kScenes[] = {
     for (const auto& [name, scene] : kScenes) {
         benchmark::RegisterBenchmark(("Render/" + std::string(name)).c_str(), Render, scene)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->Iterations(200);
     }
     return true;
