@@ -3,6 +3,7 @@
 #include <zel/player.h>
 
 #include "dirododiz/zel_player_live.h"
+#include "dirododiz/zel_player_playback.h"
 #include "zelcommon/zel_adapters.h"
 
 namespace ZEL {
@@ -65,7 +66,7 @@ Player* Player::CreateInstance(InitParameter* param) {
     if (!param || !param->major_url) return nullptr;
     try {
         if (IsNetworkInput(TextOrEmpty(param->major_url))) return new PlayerLive(*param);
-        throw Exception("Player: the major url is not a network url", ErrorCode::Unsupported, ZEL_HERE);
+        return new PlayerPlayback(*param);
     } catch (...) {
         ReportCurrentException(BindStatusCallback(param->status_callback, param->status_user));
         return nullptr;

@@ -9,6 +9,8 @@ namespace ZEL {
 constexpr double kNoTime = std::numeric_limits<double>::quiet_NaN();
 /// Clocks that differ by this much belong to different stretches of a file, and are not corrected toward each other.
 constexpr double kNoSyncThreshold = 10.0;
+/// The serial of what is read after the opening. Each seek raises it by one.
+constexpr int kFirstSerial = 1;
 
 double monotonicSeconds();
 

@@ -48,7 +48,7 @@ void PlaybackDecoder::_restart(int serial, double from) {
     _Pairing.Clear();
     // The pairing gives a stream's first picture no metadata. A seek may pause on that very picture, which must not be
     // shown with the flight data of the place before.
-    if (_Serial != 0) _Pairing.Add(INT64_MAX, nullptr);
+    if (serial != kFirstSerial) _Pairing.Add(INT64_MAX, nullptr);
     _Serial = serial;
     _From = _NextPts = from;
     _LastSkipped.reset();

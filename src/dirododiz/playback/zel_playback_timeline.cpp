@@ -11,8 +11,6 @@ using Action = PlaybackTimeline::Verdict::Action;
 
 /// A schedule that has fallen further behind than this starts again from now.
 constexpr double kLateCatchUp = 0.1;
-/// The serial of the opening; each later one is a seek.
-constexpr int kFirstSerial = 1;
 
 }  // namespace
 

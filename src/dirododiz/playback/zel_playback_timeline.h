@@ -96,7 +96,7 @@ private:
     PlaybackClock _VideoClock;
     PlaybackClock _ExternalClock;
 
-    int _Serial = 0;
+    int _Serial = kFirstSerial - 1;
     double _From = 0;        ///< Where playing last began or was stepped to.
     bool _Started = false;   ///< This serial's first picture has come.
     FrameTime _Last;         ///< The picture whose turn came last.
