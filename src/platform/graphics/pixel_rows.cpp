@@ -94,7 +94,7 @@ ZEL_VECTORISED void LayOverRow(Pixel* row, int count, Pixel colour) {
     }
 }
 
-ZEL_VECTORISED void LayOverRow(Pixel* __restrict row, int count, Pixel colour, const uint8_t* __restrict coverage) {
+ZEL_VECTORISED void LayOverRow(Pixel* __restrict row, int count, Pixel colour, const uint32_t* __restrict coverage) {
     for (int x = 0; x < count; ++x) {
         const Pixel ink = Scaled(colour, coverage[x]);
         row[x] = ink + Scaled(row[x], 255 - (ink >> 24));

@@ -28,7 +28,7 @@ void DefogRow(Pixel* row, int count);
 void LayOverRow(Pixel* row, int count, const Pixel* source);
 void LayOverRow(Pixel* row, int count, Pixel colour);
 /// Here no channel of `colour` may exceed its alpha.
-void LayOverRow(Pixel* row, int count, Pixel colour, const uint8_t* coverage);
+void LayOverRow(Pixel* row, int count, Pixel colour, const uint32_t* coverage);
 
 /// `row[x]` = `source[offsets[x]]`.
 void GatherRow(Pixel* row, int count, const Pixel* source, const int* offsets);

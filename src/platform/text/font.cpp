@@ -115,15 +115,16 @@ Ink FontEngine::Rasterise(const FontName& font, std::wstring_view text, int widt
     });
     if (ink.box.Empty()) return ink;
 
-    ink.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, ink.box.w);
-    ink.coverage.resize(static_cast<size_t>(ink.stride) * ink.box.h);
-    const auto context = DrawInto(ink.coverage.data(), CAIRO_FORMAT_A8, ink.box.w, ink.box.h, ink.stride);
+    ink.box.w = (ink.box.w + 7) / 8 * 8;
+    std::vector<uint8_t> mask(static_cast<size_t>(ink.box.w) * ink.box.h);
+    const auto context = DrawInto(mask.data(), CAIRO_FORMAT_A8, ink.box.w, ink.box.h, ink.box.w);
     // As outlines: Cairo would move the glyphs themselves to whole pixels, which spaces small letters unevenly.
     ForEachLine(layout.get(), font, [&](PangoLayoutLine* line, int baseline) {
         cairo_move_to(context.get(), offset - ink.box.x, baseline - ink.box.y);
         pango_cairo_layout_line_path(context.get(), line);
     });
     cairo_fill(context.get());
+    ink.coverage.assign(mask.begin(), mask.end());
     return ink;
 }
 

@@ -21,8 +21,9 @@ struct FontName {
 /// A text as the share of each pixel that it covers.
 struct Ink {
     Rect box;  ///< Relative to the top left corner of the text.
-    std::vector<uint8_t> coverage;
-    int stride = 0;
+    /// From 0 to 255, in packed rows. Words, and a width that is a multiple of eight, because vector code then takes
+    /// even a row of one digit in whole steps.
+    std::vector<uint32_t> coverage;
     double advance = 0;  ///< Where a following text would start.
 };
 

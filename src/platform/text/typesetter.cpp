@@ -33,7 +33,7 @@ void Stamp(const View& target, const Ink& ink, int64_t x, int64_t y, Pixel colou
 
     const Rect area = Intersection({static_cast<int>(x), static_cast<int>(y), ink.box.w, ink.box.h}, Bounds(target));
     for (int row = area.y; row < area.y + area.h; ++row) {
-        LayOverRow(PixelRow(target, row) + area.x, area.w, colour, &ink.coverage[(row - y) * ink.stride + area.x - x]);
+        LayOverRow(PixelRow(target, row) + area.x, area.w, colour, &ink.coverage[(row - y) * ink.box.w + area.x - x]);
     }
 }
 
@@ -83,7 +83,7 @@ const Ink& Typesetter::_Paragraph(const FontName& font, FontCache& cache, std::w
 Ink Typesetter::_Rasterise(const FontName& font, std::wstring_view text, int width, double offset) {
     if (!_Engine) _Engine.emplace();
     Ink ink = _Engine->Rasterise(font, text, width, offset);
-    _CachedBytes += sizeof(Phases) + text.size() * sizeof(wchar_t) + ink.coverage.size();
+    _CachedBytes += sizeof(Phases) + text.size() * sizeof(wchar_t) + ink.coverage.size() * sizeof(uint32_t);
     return ink;
 }
 
