@@ -1,6 +1,7 @@
 #include "zelrenderer/zel_renderer_drawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -144,15 +145,16 @@ private:
     Platform::Picture _Picture;
 };
 
+void RequireOfBitmap(bool met, const char* text) {
+    if (met) return;
+    throw Exception(text, ErrorCode::InvalidParamError, __FILE__, "ZEL::Render::VBitmapD3D11::VBitmapD3D11", __LINE__);
+}
+
 void CheckBitmapSize(int width, int height, int64_t stride) {
-    const auto require = [](bool met, const char* text) {
-        if (met) return;
-        throw Exception(text, ErrorCode::InvalidParamError, __FILE__, "ZEL::Render::VBitmapD3D11::VBitmapD3D11",
-                        __LINE__);
-    };
-    require(width > 0 && height > 0 && stride > 0, "VBitmapD3D11: width <= 0 or height <= 0 or stride <= 0.");
-    require(width <= kMaxTextureSize && height <= kMaxTextureSize, "VBitmapD3D11: width or height is too large.");
-    require(stride >= width * Platform::kPixelBytes, "VBitmapD3D11: stride < width * 4.");
+    RequireOfBitmap(width > 0 && height > 0 && stride > 0, "VBitmapD3D11: width <= 0 or height <= 0 or stride <= 0.");
+    RequireOfBitmap(width <= kMaxTextureSize && height <= kMaxTextureSize,
+                    "VBitmapD3D11: width or height is too large.");
+    RequireOfBitmap(stride >= width * Platform::kPixelBytes, "VBitmapD3D11: stride < width * 4.");
 }
 
 }  // namespace
@@ -183,7 +185,7 @@ std::shared_ptr<VBitmap> VBitmap::CreateInstance(const std::shared_ptr<VRenderer
 
 std::shared_ptr<VBitmap> VBitmap::CreateInstance(const std::shared_ptr<VRenderer>& renderer, const uint8_t* pixels,
                                                  int width, int height, int stride) {
-    if (!pixels) throw Exception("VBitmapD3D11: data is null.", ErrorCode::InvalidParamError, ZEL_HERE);
+    RequireOfBitmap(pixels != nullptr, "VBitmapD3D11: data is null.");
     CheckBitmapSize(width, height, stride);
     const Platform::ConstView view{Platform::PixelFormat::Bgra, width, height, {pixels}, {stride}};
     return std::make_shared<VBitmapD3D11>(VRendererD3D11::From(renderer), view);

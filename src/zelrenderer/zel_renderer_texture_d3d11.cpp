@@ -95,8 +95,9 @@ VTextureD3D11::VTextureD3D11(std::shared_ptr<VRendererD3D11> renderer, uint64_t 
 
 void VTextureD3D11::_Initialize() {
     const auto [format, access, width, height] = _Parameter;
-    if (width < 1 || height < 1)
+    if (width < 1 || height < 1) {
         throw Exception("Texture dimensions can't be 0", ErrorCode::InvalidParamError, ZEL_HERE);
+    }
     if (width > kMaxTextureSize || height > kMaxTextureSize) {
         throw Exception(Format("Texture dimensions are limited to %dx%d", kMaxTextureSize, kMaxTextureSize),
                         ErrorCode::Unsupported, ZEL_HERE);

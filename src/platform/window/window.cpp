@@ -18,8 +18,9 @@ using State = WindowConnection::State;
 /// A compositor would let the desktop shine through anything less.
 int CopyOpaque(const uint8_t* source, int source_stride, uint8_t* target, int target_stride, int width, int height) {
     libyuv::ARGBCopy(source, source_stride, target, target_stride, width, height);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         MakeRowOpaque(reinterpret_cast<Pixel*>(target + ptrdiff_t{y} * target_stride), width);
+    }
     return 0;
 }
 
