@@ -20,6 +20,13 @@ void Check(xcb_connection_t* connection, xcb_void_cookie_t request) {
     if (error || xcb_connection_has_error(connection)) throw std::runtime_error("the display refused a request");
 }
 
+xcb_visualid_t FirstVisual(const xcb_screen_t* screen, int depth) {
+    for (auto entry = xcb_screen_allowed_depths_iterator(screen); entry.rem > 0; xcb_depth_next(&entry)) {
+        if (entry.data->depth == depth && entry.data->visuals_len > 0) return xcb_depth_visuals(entry.data)->visual_id;
+    }
+    throw std::runtime_error("the display lacks that depth");
+}
+
 /// One pixel of a window of this depth as blue, green, red and alpha bytes.
 std::array<uint8_t, 4> Unpack(const uint8_t* bytes, int depth) {
     const auto channel = [](uint32_t word, int shift, int bits) {
@@ -56,13 +63,18 @@ void XServer::Signal(int signal) {
     if (signal == SIGKILL) _Process.Wait();
 }
 
-XWindow::XWindow(int width, int height, int x, int y)
+XWindow::XWindow(int width, int height, int x, int y, bool with_alpha)
     : _Connection(xcb_connect(nullptr, nullptr)), _Size{width, height} {
     if (xcb_connection_has_error(_Connection)) throw std::runtime_error("no display: create an XServer first");
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(_Connection)).data;
     _Id = xcb_generate_id(_Connection);
-    xcb_create_window(_Connection, XCB_COPY_FROM_PARENT, _Id, screen->root, x, y, width, height, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &screen->black_pixel);
+    const int depth = with_alpha ? 32 : screen->root_depth;
+    const xcb_visualid_t visual = with_alpha ? FirstVisual(screen, depth) : screen->root_visual;
+    const xcb_colormap_t colours = xcb_generate_id(_Connection);
+    xcb_create_colormap(_Connection, XCB_COLORMAP_ALLOC_NONE, colours, screen->root, visual);
+    const uint32_t values[] = {screen->black_pixel, screen->black_pixel, colours};
+    xcb_create_window(_Connection, depth, _Id, screen->root, x, y, width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      visual, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP, values);
     Check(_Connection, xcb_map_window_checked(_Connection, _Id));
 }
 
@@ -94,7 +106,7 @@ Image XWindow::Read(const Platform::Rect& area) const {
     const int stride = xcb_get_image_data_length(reply.get()) / area.h;
     const Platform::ConstView pixels{
         Platform::PixelFormat::Bgra, area.w, area.h, {xcb_get_image_data(reply.get())}, {stride}};
-    if (reply->depth == 24) return Image::Of(pixels);
+    if (reply->depth == 24 || reply->depth == 32) return Image::Of(pixels);
 
     Image image{area.w, area.h};
     for (int y = 0; y < area.h; ++y) {

@@ -31,7 +31,8 @@ private:
 /// window cannot be read, so give each its own place.
 class XWindow {
 public:
-    XWindow(int width, int height, int x = 0, int y = 0);
+    /// `with_alpha` gives it the 32-bit depth that toolkits use under a compositor.
+    XWindow(int width, int height, int x = 0, int y = 0, bool with_alpha = false);
     ~XWindow();
     XWindow(const XWindow&) = delete;
     XWindow& operator=(const XWindow&) = delete;

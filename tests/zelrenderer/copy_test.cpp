@@ -71,8 +71,9 @@ TEST_F(Copy, InterpolatesChromaBetweenItsSamples) {
     renderer->RenderCopyEx(texture, {}, VRect{0, 0, 4, 4});
     const Image shown = Shown();
     constexpr int kSteps[] = {88, 108, 148, 168};
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         EXPECT_THAT(shown.At(i % 4, i / 4), IsColour(Bt601(126, kSteps[i % 4], kSteps[i / 4])));
+    }
 }
 
 TEST_F(Copy, FitsClipsFlipsAndTurns) {

@@ -224,8 +224,9 @@ TEST_F(Drawing, ALineOfRememberedPiecesLooksLikeOneLaidOutWhole) {
         const Image pieces = Written(line, kTimes, 25);
         const Image whole = Written(line + L"\n", kTimes, 25);
         int worst = 0;
-        for (size_t i = 0; i < pieces.bgra.size(); ++i)
+        for (size_t i = 0; i < pieces.bgra.size(); ++i) {
             worst = std::max(worst, std::abs(pieces.bgra[i] - whole.bgra[i]));
+        }
         EXPECT_LT(worst, 64) << line;  // a quarter of a pixel
         EXPECT_GT(Area(pieces), 100);
     }
@@ -247,8 +248,9 @@ TEST_F(Drawing, TextWrapsAtItsBoxButNotAtTheTarget) {
 
 TEST_F(Drawing, TextStaysRightWhenMoreOfItComesThanIsRemembered) {
     const Image before = Written(L"Alt 120");
-    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter)
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
         Written(std::wstring(3, letter) + L"1", kTimes, 900, {0, 0, 0, 0});
+    }
     EXPECT_EQ(Written(L"Alt 120").bgra, before.bgra);
 }
 

@@ -44,6 +44,14 @@ TEST(Window, ShowsEveryPixelOnEveryKindOfDisplay) {
     }
 }
 
+TEST(Window, WithAlphaIsShownOpaque) {
+    const XServer server(320, 240);
+    const XWindow window(30, 20, 0, 0, /*with_alpha=*/true);
+    ShowColour(*VRenderer::CreateInstance(window.Handle(), 0), kGreen);
+    EXPECT_EQ(window.Pixel(29, 19), kGreen);
+    EXPECT_EQ(window.Read().AlphaAt(29, 19), 255);
+}
+
 TEST(Window, IsNotNeededAndNeitherIsADisplay) {
     unsetenv("DISPLAY");
     const auto renderer = VRenderer::CreateInstance(0, 0);
