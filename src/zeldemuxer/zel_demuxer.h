@@ -69,7 +69,7 @@ public:
     virtual void EnableOutput() {}
     virtual void DisableOutput() {}
 
-    /// The oldest packet not yet taken, or an empty one. Live input waits up to `timeout` for it.
+    /// The oldest packet not yet taken, or an empty one. Live input with its output enabled waits up to `timeout`.
     virtual Packet GetLatestPacket(std::chrono::milliseconds timeout) = 0;
 
     /// Gives the consumer up to `timeout` to take what is queued.

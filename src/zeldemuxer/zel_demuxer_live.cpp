@@ -12,10 +12,8 @@ void VDemuxerLive::DisableOutput() {
 
 Packet VDemuxerLive::GetLatestPacket(std::chrono::milliseconds timeout) {
     std::unique_lock lock(_Mutex);
-    // A change of the output ends the wait too: the consumer's next packet may come from another demuxer.
-    const Output output = _Output;
-    _Changed.wait_for(lock, timeout,
-                      [&] { return !_Packets.empty() || _Output != output || _Output == Output::Closed; });
+    // Without output there is nothing to wait for: the consumer's next packet comes from another demuxer.
+    _Changed.wait_for(lock, timeout, [&] { return !_Packets.empty() || _Output != Output::Enabled; });
     if (_Packets.empty()) return {};
 
     Packet packet = std::move(_Packets.front());

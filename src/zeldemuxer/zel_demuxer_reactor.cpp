@@ -29,6 +29,7 @@ void DemuxerReactor::Open() {
         if (_Output) demuxer->EnableOutput();
     }
     demuxer->Initialize();
+    _GapWatchdog.Stop();
     {
         std::lock_guard lock(_Mutex);
         _Opened = _OpenedBefore = true;
@@ -53,6 +54,7 @@ void DemuxerReactor::Stop() {
     }
     if (demuxer) demuxer->Stop();
     _Thread.With([](Thread& thread) { thread.Join(); });
+    _GapWatchdog.Stop();
 }
 
 void DemuxerReactor::SetOutput(bool enabled) {
@@ -90,7 +92,10 @@ void DemuxerReactor::_Close() {
     }
     Raise(_Events.on_replacing);
     demuxer->Stop();
-    _Stalled = false;
+    if (!_Stalled.exchange(false)) {
+        _GapWatchdog.NotePacket();
+        _GapWatchdog.Start(_Parameter.on_stall, {});
+    }
     Raise(_Events.on_changed);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "zeldemuxer/zel_demuxer.h"
+#include "zeldemuxer/zel_stall_watchdog.h"
 
 namespace ZEL::Demuxer {
 
@@ -29,6 +30,7 @@ public:
     void Open();
 
     /// From now on a thread opens the input whenever it is not open: at once, and after a failure every second.
+    /// A long gap between two demuxers is reported as a stall.
     void KeepOpen();
 
     /// Ends everything for good, an open in progress included.
@@ -59,6 +61,7 @@ private:
     bool _Output = true;
     bool _OpenedBefore = false;
 
+    StallWatchdog _GapWatchdog;  ///< Watches the time between one demuxer and the next.
     Guarded<Thread> _Thread;
 };
 

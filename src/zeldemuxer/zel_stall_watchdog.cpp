@@ -9,11 +9,12 @@ constexpr std::chrono::milliseconds kStallAfter{2000};
 }  // namespace
 
 void StallWatchdog::Start(std::function<void()> on_stall, std::function<void()> on_resume) {
-    _Timer.Start(kCheckIntervalMs, [this, stall = std::move(on_stall), resume = std::move(on_resume)] {
-        const bool stalled = SilentFor() > kStallAfter;
-        if (std::exchange(_Stalled, stalled) == stalled) return;
-        if (const auto& event = stalled ? stall : resume) event();
-    });
+    _Timer.Start(kCheckIntervalMs,
+                 [this, stall = std::move(on_stall), resume = std::move(on_resume), was_stalled = false]() mutable {
+                     const bool stalled = SilentFor() > kStallAfter;
+                     if (std::exchange(was_stalled, stalled) == stalled) return;
+                     if (const auto& event = stalled ? stall : resume) event();
+                 });
 }
 
 std::chrono::milliseconds StallWatchdog::SilentFor() const {

@@ -25,7 +25,6 @@ private:
     using Clock = std::chrono::steady_clock;
 
     std::atomic<Clock::time_point> _LastPacket{};
-    bool _Stalled = false;
     PeriodicTimer _Timer;
 };
 

@@ -140,6 +140,7 @@ void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
 
     server.Stop();
     ASSERT_TRUE(log.WaitFor("VDemuxer: Open file", 2)) << "a failed re-open is tried again";
+    ASSERT_TRUE(WaitUntil([&] { return receiver.stalls > 0; }));
     EXPECT_EQ(log.Count("uper media protocal stop"), 1u);
     EXPECT_EQ(receiver.manager->GetWidth(), -1);
     EXPECT_FALSE(receiver.manager->GetAVCodecContext());
@@ -149,6 +150,7 @@ void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
     server.Start();
     ASSERT_TRUE(receiver.WaitForWidth(640));
     EXPECT_EQ(receiver.manager->GetWidth(), 640);
+    EXPECT_EQ(receiver.stalls, 1);
 }
 
 TEST(RestartedServer, RtspOverTcp) {
@@ -174,6 +176,26 @@ TEST(RestartedServer, AConnectionThatStaysSilentIsGivenUp) {
     EXPECT_EQ(receiver.stalls, 1);
     server.Thaw();
     EXPECT_TRUE(receiver.WaitForMore(10));
+}
+
+TEST(RtmpInput, ALaterCodecContextHasTheParameterSetsOfANewPublisher) {
+    const RtmpServer server;
+    const auto publish = [&](const std::string& clip) {
+        return "exec ffmpeg -v error -re -stream_loop -1 -i " + clip + " -c copy -f flv " + server.Url();
+    };
+    std::optional<Process> publisher(publish(MakeClip("small.mp4")));
+    const auto large = MakeClip("large.mp4", {.width = 640, .height = 360});
+    Receiver receiver({.url = server.Url()});
+    ASSERT_TRUE(receiver.WaitForWidth(320));
+    publisher.emplace(publish(large));
+    ASSERT_TRUE(receiver.WaitForWidth(640));
+    ASSERT_TRUE(receiver.WaitForMore(15));
+
+    const auto packets = receiver.packets.All();
+    const auto decoder =
+        Decoder::VDecoder::CreateInstance(receiver.manager->GetAVCodecContext(), {}, Decoder::DecoderType::Software);
+    decoder->SendPacket(*std::find_if(packets.rbegin(), packets.rend(), std::mem_fn(&Packet::IsKey)));
+    EXPECT_EQ(decoder->GetWidth(), 640);
 }
 
 void ExpectPromptStop(Receiver& receiver) {

@@ -11,10 +11,11 @@ constexpr char kGroupUrl[] = "udp://239.1.1.1:5000";
 
 /// An adapter with an aircraft behind it, known by the width of its pictures.
 struct Radio {
-    Radio(const std::string& name, const std::string& address, int picture_width)
+    Radio(const std::string& name, const std::string& address, int picture_width, bool paused = false)
         : width(picture_width),
           link(name, address),
-          sender(MakeClip(name + ".ts", {.width = width}), {.host = "239.1.1.1", .adapter = link.FarEnd()}) {}
+          sender(MakeClip(name + ".ts", {.width = width}),
+                 {.host = "239.1.1.1", .adapter = link.FarEnd(), .paused = paused}) {}
 
     int width;
     NetworkLink link;
@@ -38,8 +39,7 @@ TEST(Multicast, KeepsLinksApartFailsOverReturnsAndSwitchesByAddress) {
     LogCapture log;
     const NetworkLink unconfigured("idle", "");
     Radio first("first", "192.168.169.5", 320);
-    Radio second("second", "10.2.0.1", 480);
-    second.sender.Pause();
+    Radio second("second", "10.2.0.1", 480, true);
     Receiver receiver({.url = kGroupUrl});
     ExpectCleanPicturesOf(first, receiver);
     EXPECT_EQ(log.Count("lan network adapter opened, adapter name: first, adapter address: 192.168.169.5"), 1u);
@@ -69,10 +69,8 @@ TEST(Multicast, KeepsLinksApartFailsOverReturnsAndSwitchesByAddress) {
 
 TEST(Multicast, BeginsOnThePreferredLinkAndStaysThroughAnOutageOfAll) {
     LogCapture log;
-    Radio first("first", "10.1.0.1", 320);
-    Radio second("second", "10.2.0.1", 480);
-    first.sender.Pause();
-    second.sender.Pause();
+    Radio first("first", "10.1.0.1", 320, true);
+    Radio second("second", "10.2.0.1", 480, true);
     Receiver receiver({.url = kGroupUrl, .local_address = "10.2.0.1"});
     for (const char* name : {"first", "second"}) {
         const std::string memberships = std::string("ip maddress show dev ") + name;
