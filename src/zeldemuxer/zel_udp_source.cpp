@@ -52,7 +52,8 @@ void UdpSource::_Open(const std::string& url, unsigned adapter_index) {
         return;
     }
 
-    Dictionary options{{"buffer_size", std::to_string(kSocketBufferSize)}, {"reuse", "1"}, {"overrun_nonfatal", "1"}};
+    // No FIFO: our own thread drains the socket, so FFmpeg need not start another in front of it.
+    Dictionary options{{"buffer_size", std::to_string(kSocketBufferSize)}, {"reuse", "1"}, {"fifo_size", "0"}};
     const AVIOInterruptCB interrupt = InterruptOn(_Stop);
     AVIOContext* unicast = nullptr;
     const int result = avio_open2(&unicast, url.c_str(), AVIO_FLAG_READ, &interrupt, options.Address());

@@ -42,7 +42,8 @@ struct Decoding {
         for (const Frame& frame : frames) {
             numbers.push_back(ReadNumber(*frame.Get()));
             if (HasBytes(frame.Metadata())) {
-                EXPECT_EQ(Metadata::FromWire(*frame.Metadata()).value().position.flight_time, numbers.back());
+                const int metadata_number = Metadata::FromWire(*frame.Metadata()).value().position.flight_time;
+                EXPECT_EQ(metadata_number, numbers.back());
             } else {
                 bare.push_back(numbers.back());
             }
