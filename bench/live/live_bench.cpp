@@ -1,0 +1,101 @@
+// Delay, processor time, pictures shown and memory of the live player, beside a bare GStreamer pipeline on the same
+// stream. Prints a table.
+#include <cstdio>
+#include <ctime>
+#include <list>
+
+#include "rig.h"
+#include "support/sandbox.h"
+
+ZEL_RUN_IN_SANDBOX;
+
+namespace ZEL::Bench {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = WatchedStream::Clock;
+
+constexpr auto kWarmUp = 6s;
+constexpr auto kMeasured = 16s;
+
+struct Figures {
+    double delay_ms = 0;         ///< Of the slowest window.
+    double shown_percent = 100;  ///< Of the worst window.
+    double processor_ms = 0;     ///< For each picture sent.
+    double memory_mb = 0;        ///< The process's peak.
+};
+
+double ProcessorMs(pid_t process) {
+    clockid_t clock = 0;
+    timespec time{};
+    if (clock_getcpuclockid(process, &clock) != 0 || clock_gettime(clock, &time) != 0) return 0;
+    return 1e3 * static_cast<double>(time.tv_sec) + 1e-6 * static_cast<double>(time.tv_nsec);
+}
+
+Figures Measure(const std::string& command, const std::string& clip, int windows) {
+    const Screen screen(windows);
+    Test::Process player("exec " + command);
+    std::list<WatchedStream> streams;
+    for (int window = 0; window < windows; ++window) streams.emplace_back(clip, screen, window);
+
+    std::this_thread::sleep_for(kWarmUp);
+    const auto begin = Clock::now();
+    const double processor_before = ProcessorMs(player.Pid());
+    std::this_thread::sleep_for(kMeasured);
+    const auto end = Clock::now();
+    const double processor = ProcessorMs(player.Pid()) - processor_before;
+    std::this_thread::sleep_for(1s);
+    if (!player.Running()) throw std::runtime_error(command + " ended:\n" + player.Output());
+
+    Figures figures{.memory_mb = static_cast<double>(ProcessStatus(player.Pid(), "VmHWM")) / 1000};
+    int sent = 0;
+    for (const WatchedStream& stream : streams) {
+        const Sightings sightings = stream.Between(begin, end);
+        figures.delay_ms = std::max(figures.delay_ms, sightings.median_delay_ms);
+        figures.shown_percent = std::min(figures.shown_percent, sightings.ShownPercent());
+        sent += sightings.sent;
+    }
+    figures.processor_ms = processor / sent;
+    return figures;
+}
+
+Figures MeasurePeer(const std::string& clip) {
+    return Measure("gst-launch-1.0 udpsrc buffer-size=1024000 port=" + std::to_string(WatchedStream::Port(0)) +
+                       " ! tsdemux latency=0 ! h264parse ! avdec_h264 thread-type=slice ! videoconvert"
+                       " ! ximagesink sync=false",
+                   clip, 1);
+}
+
+Figures MeasureEngine(const std::string& clip, int players) {
+    std::string command = "'" LIVE_HOST_PATH "'";
+    for (int i = 0; i < players; ++i) command += " udp://127.0.0.1:" + std::to_string(WatchedStream::Port(i));
+    return Measure(command, clip, players);
+}
+
+Figures PrintRow(const char* name, const Figures& figures) {
+    std::printf("| %-26s | %9.1f ms | %21.1f ms | %12.1f %% | %8.0f MB |\n", name, figures.delay_ms,
+                figures.processor_ms, figures.shown_percent, figures.memory_mb);
+    std::fflush(stdout);
+    return figures;
+}
+
+void Run() {
+    const std::string clip30 = MakeNumberedFlight(30), clip60 = MakeNumberedFlight(60);
+    std::puts(
+        "| 1080p H.264, 8 Mbit/s, UDP | Median delay | Processor time a picture | Pictures shown | Peak memory |\n"
+        "|----------------------------|-------------:|-------------------------:|---------------:|------------:|");
+    const Figures peer = PrintRow("GStreamer, 30 fps", MeasurePeer(clip30));
+    const Figures engine = PrintRow("Engine, 30 fps", MeasureEngine(clip30, 1));
+    PrintRow("Engine, 60 fps", MeasureEngine(clip60, 1));
+    PrintRow("Engine, 4 players, 30 fps", MeasureEngine(clip30, 4));
+    std::printf("\nEngine against GStreamer: delay %.2f x, processor time %.2f x\n", engine.delay_ms / peer.delay_ms,
+                engine.processor_ms / peer.processor_ms);
+}
+
+}  // namespace
+}  // namespace ZEL::Bench
+
+int main() {
+    ZEL::Bench::Run();
+    ZEL::Test::LeaveSandbox();
+}
