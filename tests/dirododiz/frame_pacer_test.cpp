@@ -1,5 +1,4 @@
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,13 +9,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
-/// Eight packets, 20 ms apart, of which the second is slow: '#' for each picture shown and '.' for each one skipped.
-std::string Shown(FramePacer pacer, uint32_t limit, int slow_ms) {
+/// Eight packets, 20 ms apart, of which the second is slow, or all are: '#' for each picture shown and '.' for each one
+/// skipped.
+std::string Shown(FramePacer pacer, uint32_t limit, int slow_ms, bool all_slow = false) {
     std::string shown;
     for (int packet = 0; packet < 8; ++packet) {
         pacer.BeginPacket(FramePacer::Time(milliseconds(20 * packet)), limit);
         shown += pacer.TakeSkip() ? '.' : '#';
-        pacer.EndPacket(milliseconds(packet == 1 ? slow_ms : 1));
+        pacer.EndPacket(milliseconds(packet == 1 || all_slow ? slow_ms : 1));
     }
     return shown;
 }
@@ -28,19 +28,15 @@ TEST(FramePacer, SkipsPicturesAboveTheLimitAndAfterASlowPacket) {
         int slow_ms;
         const char* expected;
     } cases[] = {
-        {FramePacer::ForMajor({50, 1}), 25, 1, "#.#.#.#."},
-        {FramePacer::ForMajor({50, 1}), 10, 1, "#....#.."},
-        {FramePacer::ForMajor({50, 1}), 50, 1, "########"},
-        {FramePacer::ForMajor({50, 1}), UINT32_MAX, 1, "########"},
-        {FramePacer::ForMajor({25, 1}), 0, 35, "########"},
-        {FramePacer::ForMajor({25, 1}), 0, 80, "##...###"},
-        {FramePacer::ForMajor({0, 0}), 0, 16, "##..####"},
-        {FramePacer::ForMajor({90000, 1}), 0, 4, "########"},
-        {FramePacer::ForSub({25, 1}), 0, 400, "##.#####"},
-        {FramePacer::ForSub({1, 2}), 0, 40, "########"},
-        {FramePacer(), 0, 4000, "########"},
+        {FramePacer::ForMajor({50, 1}), 25, 1, "#.#.#.#."}, {FramePacer::ForMajor({50, 1}), 10, 1, "#....#.."},
+        {FramePacer::ForMajor({50, 1}), 50, 1, "########"}, {FramePacer::ForMajor({50, 1}), UINT32_MAX, 1, "########"},
+        {FramePacer::ForMajor({60, 1}), 0, 40, "########"}, {FramePacer::ForMajor({25, 1}), 0, 80, "##...###"},
+        {FramePacer::ForMajor({0, 0}), 0, 74, "##.....#"},  {FramePacer::ForMajor({90000, 1}), 0, 80, "##......"},
+        {FramePacer::ForSub({25, 1}), 0, 400, "##.#####"},  {FramePacer::ForSub({5, 1}), 0, 200, "########"},
+        {FramePacer::ForSub({1, 2}), 0, 80, "##.#####"},    {FramePacer(), 0, 4000, "########"},
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(c.pacer, c.limit, c.slow_ms), c.expected) << &c - cases;
+    EXPECT_EQ(Shown(FramePacer::ForMajor({25, 1}), 0, 80, true), "#...#...");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ constexpr int kUsualSubRate = 25;
 constexpr uint32_t kHighestLimit = 50;
 /// What the major stream leaves of each picture's time, and the least that any stream is allowed.
 constexpr auto kMargin = 5ms;
+/// In software a key frame takes several pictures' time as a matter of course, and the next few make up for it.
+constexpr auto kLongestOrdinaryPacket = 70ms;
 
 std::chrono::milliseconds PictureInterval(AVRational frame_rate, int usual_rate) {
     const int rate = frame_rate.den > 0 ? frame_rate.num / frame_rate.den : 0;
@@ -38,14 +40,16 @@ void FramePacer::BeginPacket(Time now, uint32_t max_frame_rate) {
         _Skip = _LastLetThrough && now - *_LastLetThrough < interval;
         if (!_Skip) _LastLetThrough = now;
     }
-    if (_SkipsDue > 0) {
+    _CatchingUp = _SkipsDue > 0;
+    if (_CatchingUp) {
         _Skip = true;
         --_SkipsDue;
     }
 }
 
 bool FramePacer::EndPacket(std::chrono::milliseconds elapsed) {
-    if (elapsed <= _Budget) return false;
+    // Were skipped packets to count, a machine that is too slow for all of them would show none.
+    if (_CatchingUp || elapsed <= std::max(_Budget, kLongestOrdinaryPacket)) return false;
     _SkipsDue = std::min(elapsed / _Budget + 1, _MaxSkips);
     return true;
 }

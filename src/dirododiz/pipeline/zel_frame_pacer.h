@@ -34,6 +34,7 @@ private:
     std::chrono::milliseconds _Budget = std::chrono::milliseconds::max();
     int64_t _MaxSkips = 0;
     int64_t _SkipsDue = 0;
+    bool _CatchingUp = false;
     std::optional<Time> _LastLetThrough;
     bool _Skip = false;
 };
