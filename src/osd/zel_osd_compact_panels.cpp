@@ -24,7 +24,7 @@ constexpr int kSecondsPrecision = 3;
 constexpr Pixels kAfterName{.zh = 120, .en = 80, .ru = 340, .ko = 340};
 constexpr Pixels kAfterLatitude{.zh = 190, .en = 205, .ru = 215, .ko = 215};
 constexpr Pixels kAfterLongitude{.zh = 205, .en = 210, .ru = 225, .ko = 225};
-constexpr Pixels kAfterNorthing{.zh = 190, .en = 190, .ru = 260, .ko = 190};
+constexpr Pixels kAfterNorthing{.zh = 230, .en = 230, .ru = 260, .ko = 230};
 constexpr Pixels kAfterEasting{.zh = 230, .en = 230, .ru = 230, .ko = 230};
 
 constexpr Label kTargetDistance{L"目标距离: %d米", L"TGTD: %dm", L"Дальность до цели: %dm", L"목표 거리: %dm"};

@@ -89,8 +89,8 @@ std::vector<Segment> ARView::ProjectLine(std::span<const GeoPosition> vertices) 
 
     std::vector<Segment> segments;
     for (Eigen::Index i = 0; i + 1 < pixels.cols(); ++i) {
-        if (const auto segment = CutToBox(_Surroundings, pixels.col(i), pixels.col(i + 1)))
-            segments.push_back(*segment);
+        const std::optional<Segment> segment = CutToBox(_Surroundings, pixels.col(i), pixels.col(i + 1));
+        if (segment) segments.push_back(*segment);
     }
     return segments;
 }

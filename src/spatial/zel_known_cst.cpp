@@ -57,7 +57,7 @@ GeoidGrid::GeoidGrid(const std::string& path) {
 }
 
 double GeoidGrid::At(double longitude, double latitude) const {
-    // The half moves every look-up by half a cell. The heights that operators know depend on it.
+    // The halves pick the first cell whose centre lies east and south of the position.
     const double column = _ToCell[0] + longitude * _ToCell[1] + latitude * _ToCell[2] + 0.5;
     const double row = _ToCell[3] + longitude * _ToCell[4] + latitude * _ToCell[5] + 0.5;
     const bool inside = column > -1 && column < _Width && row > -1 && row < _Height;
