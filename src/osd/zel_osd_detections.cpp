@@ -29,7 +29,7 @@ Rect CaptionBox(const Rect& box, int64_t right, int64_t down) {
     const auto fit = [](int64_t value) {
         return static_cast<int>(std::clamp<int64_t>(value, Limits::min(), Limits::max()));
     };
-    return {fit(box.x + right), fit(box.y + down), kCanvas.width, kCanvas.height};
+    return {fit(box.x + right), fit(box.y + down), kCanvasSize.width, kCanvasSize.height};
 }
 
 Rect BoxOf(const DetectionEntry& entry) {

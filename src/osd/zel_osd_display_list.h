@@ -1,4 +1,5 @@
-/// What the flight display consists of, as plain values. Working a list out needs no renderer; `Painter` draws it.
+/// What the flight display consists of, as plain values in the canvas's pixels.
+/// Working a list out needs no renderer; `Painter` draws it.
 #pragma once
 
 #include <array>
@@ -7,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/graphics/geometry.h"
+#include "osd/zel_osd_canvas.h"
 
 namespace ZEL::OSD {
 
@@ -15,9 +16,7 @@ using Platform::Point;
 using Platform::Rect;
 using Platform::Size;
 
-/// All positions are pixels of this canvas, whatever the window's size.
-constexpr Size kCanvas{1920, 1080};
-constexpr Point kCanvasCentre{kCanvas.width / 2, kCanvas.height / 2};
+constexpr Point kCanvasCentre{kCanvasSize.width / 2, kCanvasSize.height / 2};
 
 enum class Colour { White, Yellow, Red, Violet, Green, Black };
 enum class Font { YaHei15, YaHei25, YaHei30, HeiTi25, SongTi20, Times15, Times20, Times25, Times30, Times100 };

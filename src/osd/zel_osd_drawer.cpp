@@ -3,9 +3,8 @@
 namespace ZEL {
 namespace {
 
-constexpr Render::VRect kWholeCanvas{0, 0, OSD::kCanvas.width, OSD::kCanvas.height};
 constexpr int kFlashPictures = 10;
-constexpr OSD::Box kFlashFrame{kWholeCanvas, 10, OSD::Colour::Red};
+constexpr OSD::Box kFlashFrame{kCanvas, 10, OSD::Colour::Red};
 
 Pose PoseOf(const FramePosRecord& pos) {
     return {
@@ -62,7 +61,7 @@ void OSDDrawer::DrawStreamInterrupt(ZELLanguage language) {
 
 void OSDDrawer::_DrawOverlays(const FramePosRecord& pos) {
     for (const auto& overlay : _Overlays) {
-        if (overlay->IsEnabled()) overlay->Draw(_Renderer, kWholeCanvas, PoseOf(pos));
+        if (overlay->IsEnabled()) overlay->Draw(_Renderer, kCanvas, PoseOf(pos));
     }
 }
 

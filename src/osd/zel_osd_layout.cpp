@@ -113,7 +113,7 @@ void DisplayLayout::_DrawCompact(DisplayList& list, const Frame& frame) {
 }
 
 Text StreamInterruptBanner(ZELLanguage language) {
-    const Rect box{kStreamInterruptLeft.In(language), 440, kCanvas.width, kCanvas.height};
+    const Rect box{kStreamInterruptLeft.In(language), 440, kCanvasSize.width, kCanvasSize.height};
     return {kStreamInterrupt.In(language), box, Font::Times100};
 }
 

@@ -19,10 +19,16 @@ struct Placement {
     int Scale(uint16_t value) const { return static_cast<uint16_t>(static_cast<int>(value * scale)); }
 };
 
-constexpr Placement kMajorFilling{.scale = 1, .area = kCanvas, .shift = 0};
-constexpr Placement kMajorInset{.scale = 360.0 / 1920, .area = {360, 202}, .shift = 1560, .box_stroke = 2};
-constexpr Placement kSubFilling{.scale = 1080.0 / 576, .area = kCanvas, .shift = 285};
-constexpr Placement kSubInset{.scale = 360.0 / 720, .area = {360, 270}, .shift = 1560};
+constexpr Size kSubPicture{720, 576};
+
+constexpr Placement InInset(const Rect& inset, Size picture, float box_stroke) {
+    return {static_cast<double>(inset.w) / picture.width, {inset.w, inset.h}, inset.x, box_stroke};
+}
+
+constexpr Placement kMajorFilling{.scale = 1, .area = kCanvasSize, .shift = 0};
+constexpr Placement kSubFilling{.scale = 1080.0 / kSubPicture.height, .area = kCanvasSize, .shift = 285};
+constexpr Placement kMajorInInset = InInset(kMajorInset, kCanvasSize, 2);
+constexpr Placement kSubInInset = InInset(kSubInset, kSubPicture, 3);
 
 constexpr const wchar_t* kVehicleNames[] = {L"", L"Car", L"Truck", L"Bus"};
 constexpr uint8_t kNoBoxInInset = 2;
@@ -38,8 +44,8 @@ const Placement* FindPlacement(const Frame& frame) {
     const int channel = Channel(frame);
     if (channel < 0 || channel > 3) return nullptr;
     const bool major_fills = channel % 2 == 1;
-    if (frame.pos.tracking_state == kInMajorPicture) return major_fills ? &kMajorFilling : &kMajorInset;
-    return major_fills ? &kSubInset : &kSubFilling;
+    if (frame.pos.tracking_state == kInMajorPicture) return major_fills ? &kMajorFilling : &kMajorInInset;
+    return major_fills ? &kSubInInset : &kSubFilling;
 }
 
 Point RotatePoint(Point point, Size area, double angle) {
@@ -86,7 +92,7 @@ void DrawSearchCross(DisplayList& list, const Frame& frame) {
 }
 
 bool TouchesEdge(Point point) {
-    return point.x <= 1 || point.x >= kCanvas.width - 1 || point.y <= 1 || point.y >= kCanvas.height - 1;
+    return point.x <= 1 || point.x >= kCanvasSize.width - 1 || point.y <= 1 || point.y >= kCanvasSize.height - 1;
 }
 
 int KeepInside(int value, int limit) {
@@ -100,7 +106,7 @@ void DrawRecognitionBox(DisplayList& list, const Frame& frame) {
     const FramePosRecord& pos = frame.pos;
     if (pos.tracking_state >= kNotTracking) return DrawSearchCross(list, frame);
     const Placement* placement = FindPlacement(frame);
-    if (!placement || (placement == &kSubInset && pos.inset_box_mode == kNoBoxInInset)) return;
+    if (!placement || (placement == &kSubInInset && pos.inset_box_mode == kNoBoxInInset)) return;
 
     const int left = placement->Scale(pos.recognition_box_x);
     const int top = placement->Scale(pos.recognition_box_y);

@@ -34,7 +34,8 @@ protected:
         for (auto text = texts.begin(); text != texts.end(); ++text) {
             const Rect ink = Ink(*text);
             const std::string name = WideToNarrow(text->text);
-            if (ink.x + ink.w > kCanvas.width || ink.y + ink.h > kCanvas.height) misfits.insert("cut off: " + name);
+            if (ink.x + ink.w > kCanvasSize.width || ink.y + ink.h > kCanvasSize.height)
+                misfits.insert("cut off: " + name);
             if (ink.h > 36) misfits.insert("wrapped: " + name);
             const auto next = text + 1;
             if (next != texts.end() && next->box.y == text->box.y && ink.x + ink.w > Ink(*next).x + 1) {

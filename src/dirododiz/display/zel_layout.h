@@ -4,17 +4,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "osd/zel_osd_canvas.h"
 #include "platform/ffmpeg.h"
 #include "platform/graphics/geometry.h"
 
 namespace ZEL {
-
-/// Every picture is composed at this size, whatever the stream's and the window's.
-constexpr Platform::Size kCanvasSize{1920, 1080};
-constexpr Platform::Rect kCanvas{0, 0, kCanvasSize.width, kCanvasSize.height};
-
-constexpr Platform::Rect kSubInset{1560, 0, 360, 270};
-constexpr Platform::Rect kMajorInset{1560, 0, 360, 202};
 
 /// Numbered like `ExternalUseParameter::layout`. Any other number shows no picture.
 enum class Layout : uint8_t { SubOnly = 0, MajorWithInset = 1, SubWithInset = 2, MajorOnly = 3 };
