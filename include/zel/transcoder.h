@@ -32,15 +32,15 @@ public:
     using SinkCallback = void (*)(uint8_t* bytes, size_t size, void* user);
 
 #pragma pack(push, 1)
-    /// What the two transcode records begin with. At least one input must be given.
+    /// What the two transcode records begin with.
     struct TranscodeFields {
         uint8_t reserved_head[2] = {};
         int32_t device_index = 0;        ///< The graphics adapter; see `GPUUtils`.
         WindowHandle window_handle = 0;  ///< Shows the picture while it is sent to a network output.
         int32_t aspect_ratio_num = 1;    ///< The shape of a pixel in that window.
         int32_t aspect_ratio_den = 1;
-        const char* major_url = nullptr;
-        const char* sub_url = nullptr;
+        const char* major_url = nullptr;  ///< Required.
+        const char* sub_url = nullptr;    ///< The second camera's stream, which is laid out as the aircraft asks.
         const char* reserved_text = nullptr;
         uint16_t reserved_port = 0;
         ZELLanguage language = ZELLanguage::Chinese;

@@ -124,6 +124,43 @@ uint32_t PlayerBase::GetDetectionFilter() {
     return _Settings().Get(&DisplayOptions::detection_filter);
 }
 
+void PlayerBase::DirectForwardingSwitch(bool on, uint8_t reencode, int32_t major_bit_rate,
+                                        StatusCallback major_callback, void* major_user, StatusCallback sub_callback,
+                                        void* sub_user, StatusCallback error_callback, void* error_user) {
+    Shielded(__func__, [&] {
+        _Outputs.DirectForwardingSwitch(on, reencode != 0, major_bit_rate,
+                                        {.major = BindStatusCallback(major_callback, major_user),
+                                         .sub = BindStatusCallback(sub_callback, sub_user),
+                                         .status = BindStatusCallback(error_callback, error_user)});
+    });
+}
+
+void PlayerBase::SetForwardingUrls(const char* major_url, const char* sub_url) {
+    Shielded(__func__, [&] { _Outputs.SetForwardingUrls(TextOrEmpty(major_url), TextOrEmpty(sub_url)); });
+}
+
+void PlayerBase::SetPushFrameRate(uint32_t fps) {
+    _Outputs.SetPushFrameRate(fps);
+}
+
+bool PlayerBase::StartPush(const char* url, int64_t bit_rate, StatusCallback status_callback, void* status_user,
+                           StatusCallback error_callback, void* error_user) {
+    bool queued = false;
+    Shielded(__func__, [&] {
+        queued = _Outputs.StartPush(url, bit_rate, BindStatusCallback(status_callback, status_user),
+                                    BindStatusCallback(error_callback, error_user));
+    });
+    return queued;
+}
+
+void PlayerBase::StopPush(DoneCallback done, void* user) {
+    Shielded(__func__, [&] {
+        _Outputs.StopPush([done, user] {
+            if (done) done(user);
+        });
+    });
+}
+
 void PlayerBase::_SetArColor(ArColor ArStyle::*feature, bool overridden, const char* text) {
     Shielded(__func__, [&] { _Settings().Set(feature, {overridden, TextOrEmpty(text)}); });
 }

@@ -3,6 +3,7 @@
 #include <zel/player.h>
 
 #include "dirododiz/display/zel_display_settings.h"
+#include "dirododiz/zel_player_outputs.h"
 #include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_metadata.h"
 
@@ -55,12 +56,14 @@ public:
     uint32_t GetDetectionFilter() override;
 
     // The outputs.
-    void DirectForwardingSwitch(bool, uint8_t, int32_t, StatusCallback, void*, StatusCallback, void*, StatusCallback,
-                                void*) override {}
-    void SetForwardingUrls(const char*, const char*) override {}
-    void SetPushFrameRate(uint32_t) override {}
-    bool StartPush(const char*, int64_t, StatusCallback, void*, StatusCallback, void*) override { return false; }
-    void StopPush(DoneCallback, void*) override {}
+    void DirectForwardingSwitch(bool on, uint8_t reencode, int32_t major_bit_rate, StatusCallback major_callback,
+                                void* major_user, StatusCallback sub_callback, void* sub_user,
+                                StatusCallback error_callback, void* error_user) override;
+    void SetForwardingUrls(const char* major_url, const char* sub_url) override;
+    void SetPushFrameRate(uint32_t fps) override;
+    bool StartPush(const char* url, int64_t bit_rate, StatusCallback status_callback, void* status_user,
+                   StatusCallback error_callback, void* error_user) override;
+    void StopPush(DoneCallback done, void* user) override;
 
     // The live player's own.
     void Refresh() override {}
@@ -100,9 +103,15 @@ public:
     void Reserved45() final {}
     ZELFrame* GetFrame() final { return nullptr; }
 
+protected:
+    /// A player hands it every packet that it reads, and closes it first in its destructor.
+    PlayerOutputs _Outputs{[this] { return _DescribeSource(); }};
+
 private:
     /// The settings that the player draws by.
     virtual DisplaySettings& _Settings() = 0;
+    /// For any thread.
+    virtual OutputSource _DescribeSource() = 0;
 
     void _SetArColor(ArColor ArStyle::*feature, bool overridden, const char* text);
 };

@@ -30,22 +30,35 @@ DecodeRenderPipeline::InitParameter PipelineParameter(const Player::InitParamete
 
 }  // namespace
 
-PlayerLive::PlayerLive(const InitParameter& record) {
+PlayerLive::PlayerLive(const InitParameter& record)
+    : _MajorUrl(TextOrEmpty(record.major_url)), _SubUrl(TextOrEmpty(record.sub_url)) {
     CheckPlayerRecord(record);
     if (!record.window) throw Exception("PlayerLive: window handle invalid", ErrorCode::InvalidParamError, ZEL_HERE);
 
-    _Pipeline = DecodeRenderPipeline::CreateInstance(PipelineParameter(record));
+    DecodeRenderPipeline::InitParameter parameter = PipelineParameter(record);
+    parameter.on_major_packet = [this](const Packet& packet) { _Outputs.PushMajorPacket(packet); };
+    parameter.on_sub_packet = [this](const Packet& packet) { _Outputs.PushSubPacket(packet); };
+    _Pipeline = DecodeRenderPipeline::CreateInstance(std::move(parameter));
     _Pipeline->CaptureMajorFrame(true);
     _Pipeline->Start();
 }
 
 PlayerLive::~PlayerLive() {
     // While every member is still whole: the last callbacks may call back into the player.
+    _Outputs.Close();
     _Pipeline->Stop();
 }
 
 void PlayerLive::Refresh() {
     _Pipeline->Refresh();
+}
+
+void PlayerLive::SetForwardingFrameRate(uint32_t fps) {
+    _Outputs.SetForwardingFrameRate(fps);
+}
+
+void PlayerLive::SetTargetResolution(int64_t width, int64_t height) {
+    _Outputs.SetTargetResolution(width, height);
 }
 
 void PlayerLive::TriggerTargetLock(uint32_t x, uint32_t y) {
@@ -95,6 +108,16 @@ void PlayerLive::SetHideInterruptScreen(bool on) {
 
 void PlayerLive::SwitchAdapter(const char* address) {
     Shielded(__func__, [&] { _Pipeline->SwitchAdapter(TextOrEmpty(address)); });
+}
+
+OutputSource PlayerLive::_DescribeSource() {
+    return {.kind = OutputSource::Kind::Live,
+            .device_index = _Pipeline->DeviceIndex(),
+            .pool = _Pipeline->Pool(),
+            .major_url = _MajorUrl,
+            .sub_url = _SubUrl,
+            .major = _Pipeline->MajorParameters(),
+            .sub = _Pipeline->SubParameters()};
 }
 
 }  // namespace ZEL

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "dirododiz/zel_decode_render_pipeline.h"
 #include "dirododiz/zel_player_base.h"
@@ -15,6 +16,8 @@ public:
     ~PlayerLive() override;
 
     void Refresh() override;
+    void SetForwardingFrameRate(uint32_t fps) override;
+    void SetTargetResolution(int64_t width, int64_t height) override;
     void TriggerTargetLock(uint32_t x, uint32_t y) override;
     void TriggerViewAngleControl(ZELViewAngleControlType type) override;
     void TriggerGimbalPoseControl(int32_t x, int32_t y) override;
@@ -29,7 +32,10 @@ public:
 
 private:
     DisplaySettings& _Settings() override { return _Pipeline->Settings(); }
+    OutputSource _DescribeSource() override;
 
+    const std::string _MajorUrl;
+    const std::string _SubUrl;
     std::shared_ptr<DecodeRenderPipeline> _Pipeline;
 };
 

@@ -5,26 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "dirododiz/outputs/zel_output_source.h"
 #include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_media.h"
-#include "zeldemuxer/zel_demuxer.h"
 
 namespace ZEL {
-
-class TexturePool;
-
-/// What a player can pass on, at one moment.
-struct OutputSource {
-    enum class Kind { Live, Playback };
-
-    Kind kind = Kind::Live;
-    int device_index = 0;
-    std::shared_ptr<TexturePool> pool;  ///< The composed pictures, stamped in the major stream's time base.
-    std::string major_url;
-    std::string sub_url;
-    Demuxer::StreamParameters major;  ///< The defaults while the input is not open.
-    Demuxer::StreamParameters sub;
-};
 
 /// The two ways in which a player passes its video on: the push output, which encodes the composed picture, and direct
 /// forwarding of the received packets. Any thread may call any operation, and so may the callbacks, except `Close`.
@@ -47,10 +32,11 @@ public:
 
     /// 0 for no limit. Applies at once to a running push.
     void SetPushFrameRate(uint32_t frames_per_second);
-    /// Returns at once; `on_status` then gets "Ok" or the reason why the output did not open. False, with nothing done,
-    /// for a null URL and while a push runs, even one that has failed since. `bit_rate` below 1 means the input's.
+    /// Returns at once. The output opens as soon as the source is open, and `on_status` gets "Ok" or the reason why it
+    /// did not. False, with nothing done, for a null URL and while a push runs, even one that has failed since.
+    /// `bit_rate` below 1 means the input's.
     bool StartPush(const char* url, int64_t bit_rate, StatusSink on_status, StatusSink on_error);
-    /// Returns at once; `done`, which may be empty, is called when the output is closed, or when there was none.
+    /// Returns at once; `done` is called when the output is closed, or when there was none.
     void StopPush(std::function<void()> done);
 
     /// These three apply from the next time that forwarding is switched on.
@@ -59,7 +45,7 @@ public:
     void SetTargetResolution(int64_t width, int64_t height);
 
     /// Switching on replaces the forwarding that runs, unless it is refused. Playback never re-encodes.
-    void DirectForwardingSwitch(bool on, bool reencode, int64_t major_bit_rate, ForwardingSinks sinks);
+    void DirectForwardingSwitch(bool on, bool reencode, int64_t major_bit_rate, const ForwardingSinks& sinks);
 
     /// For every packet that the player reads. They never wait for an output and never change the packet.
     void PushMajorPacket(const Packet& packet);

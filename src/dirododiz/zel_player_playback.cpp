@@ -29,6 +29,7 @@ PlayerPlayback::PlayerPlayback(const InitParameter& record)
 }
 
 PlayerPlayback::~PlayerPlayback() {
+    _Outputs.Close();
     _Renderer.Stop();
 }
 
@@ -44,6 +45,14 @@ void PlayerPlayback::GetPosition(int64_t* seconds) {
     WriteWholeSeconds(_Renderer.Major().position(), seconds);
 }
 
+OutputSource PlayerPlayback::_DescribeSource() {
+    return {.kind = OutputSource::Kind::Playback,
+            .device_index = _DeviceIndex,
+            .pool = _Renderer.Pool(),
+            .major_url = _MajorPath,
+            .major = _Renderer.Major().video()};
+}
+
 PlayerPlaybackRenderer::InitParameter PlayerPlayback::_DescribeRenderer(const InitParameter& record) {
     PlayerPlaybackRenderer::InitParameter parameter{
         .window = record.window,
@@ -52,6 +61,7 @@ PlayerPlaybackRenderer::InitParameter PlayerPlayback::_DescribeRenderer(const In
         .on_metadata = BindDataCallback(record.data_callback, record.data_user),
         .on_event = BindEventCallback(record.event_callback, record.status_user),
         .on_error = BindStatusCallback(record.status_callback, record.status_user),
+        .on_major_packet = [this](const Packet& packet) { _Outputs.PushMajorPacket(packet); },
     };
     // The record's aspect ratio is the live player's alone: hosts of this one need not fill it.
     parameter.display.aspect_ratio = {1, 1};

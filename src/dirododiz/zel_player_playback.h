@@ -30,6 +30,7 @@ public:
 
 private:
     DisplaySettings& _Settings() override { return _Renderer.Settings(); }
+    OutputSource _DescribeSource() override;
 
     PlayerPlaybackRenderer::InitParameter _DescribeRenderer(const InitParameter& record);
 

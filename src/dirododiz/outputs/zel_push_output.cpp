@@ -1,0 +1,78 @@
+#include "dirododiz/outputs/zel_push_output.h"
+
+#include "dirododiz/display/zel_layout.h"
+
+namespace ZEL {
+
+namespace {
+
+constexpr int64_t kPlaybackBitRate = 5'000'000;
+
+EncodeOutPipeline::InitParameter WithCallbacks(EncodeOutPipeline::InitParameter parameter, const PushRequest& request,
+                                               const std::stop_token& abort) {
+    parameter.error_callback = request.on_error;
+    parameter.cancel = abort;
+    return parameter;
+}
+
+}  // namespace
+
+EncodeOutPipeline::InitParameter PushParameter(const OutputSource& source, int64_t bit_rate, uint32_t max_frame_rate) {
+    const Demuxer::StreamParameters& stream = source.major;
+    EncodeOutPipeline::InitParameter parameter{.device_index = source.device_index,
+                                               .shared_handles = source.pool->Handles(),
+                                               .width = kCanvasSize.width,
+                                               .height = kCanvasSize.height,
+                                               .bit_rate = bit_rate >= 1 ? bit_rate : stream.bit_rate,
+                                               .frame_rate = OutputFrameRate(max_frame_rate, stream.frame_rate),
+                                               .time_base = stream.time_base,
+                                               .live = true};
+    if (source.kind == OutputSource::Kind::Playback) {
+        parameter.width = stream.width;
+        parameter.height = stream.height;
+        parameter.bit_rate = kPlaybackBitRate;
+    }
+    return parameter;
+}
+
+PushOutput::PushOutput(const OutputSource& source, const PushRequest& request,
+                       const std::atomic<uint32_t>& max_frame_rate, const std::stop_token& abort)
+    : PushOutput(source, request, max_frame_rate,
+                 WithCallbacks(PushParameter(source, request.bit_rate, max_frame_rate), request, abort)) {}
+
+PushOutput::PushOutput(const OutputSource& source, const PushRequest& request,
+                       const std::atomic<uint32_t>& max_frame_rate, const EncodeOutPipeline::InitParameter& parameter)
+    : _Pool(source.pool),
+      _StreamRate(source.major.frame_rate),
+      _MaxFrameRate(max_frame_rate),
+      _OnError(request.on_error),
+      _Output(parameter, request.url),
+      _CloseOnAbort(parameter.cancel, request.url, _Output),
+      _Feed(*_Pool, _Output, parameter) {
+    _Pool->SetActive(true);
+    _Thread = Thread("push", [this] { _PushThread(); });
+}
+
+PushOutput::~PushOutput() {
+    _Running = false;
+    _Thread.Join();
+    _Output.Stop();
+}
+
+void PushOutput::_PushThread() {
+    // A pool that nobody empties would stop the picture in the window.
+    const ScopeExit switch_off([this] { _Pool->SetActive(false); });
+    try {
+        while (_Running && !_Output.HasFailed()) {
+            const uint32_t limit = _MaxFrameRate;
+            _Feed.MoveOne(IsLimiting(limit, _StreamRate) ? limit : 0);
+        }
+        // What was composed before the stop belongs to the output.
+        for (int left = TexturePool::kSize; left > 0 && _Feed.MoveOne(); --left) {
+        }
+    } catch (...) {
+        ReportCurrentException(_OnError);
+    }
+}
+
+}  // namespace ZEL

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "dirododiz/outputs/zel_output_source.h"
+#include "dirododiz/outputs/zel_output_thread.h"
+#include "dirododiz/outputs/zel_picture_feed.h"
+
+namespace ZEL {
+
+/// What a host asks of a push.
+struct PushRequest {
+    std::string url;
+    int64_t bit_rate = 0;  ///< Below 1 for the input's.
+    StatusSink on_status;
+    StatusSink on_error;
+};
+
+/// The size, rates and stamps with which a source is pushed. `max_frame_rate` is 0 for no limit.
+EncodeOutPipeline::InitParameter PushParameter(const OutputSource& source, int64_t bit_rate, uint32_t max_frame_rate);
+
+/// One running push: a thread that encodes every picture that a player composes.
+class PushOutput {
+public:
+    /// Opens the output, or throws. `max_frame_rate` is read for every picture and must outlive the push.
+    PushOutput(const OutputSource& source, const PushRequest& request, const std::atomic<uint32_t>& max_frame_rate,
+               const std::stop_token& abort);
+    /// Returns when the output is complete, has failed or is aborted.
+    ~PushOutput();
+
+private:
+    PushOutput(const OutputSource& source, const PushRequest& request, const std::atomic<uint32_t>& max_frame_rate,
+               const EncodeOutPipeline::InitParameter& parameter);
+    void _PushThread();
+
+    const std::shared_ptr<TexturePool> _Pool;
+    const AVRational _StreamRate;
+    const std::atomic<uint32_t>& _MaxFrameRate;
+    const StatusSink _OnError;
+    EncodeOutPipeline _Output;
+    CloseOnAbort _CloseOnAbort;
+    PictureFeed _Feed;
+    std::atomic<bool> _Running = true;
+    Thread _Thread;
+};
+
+}  // namespace ZEL

@@ -1,0 +1,115 @@
+#include "dirododiz/outputs/zel_reencoder.h"
+
+#include <utility>
+
+#include "zelcommon/zel_log.h"
+
+namespace ZEL {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// After this long without a packet, receivers are sent the last picture again so that they do not give up.
+constexpr std::chrono::milliseconds kStall{500};
+
+}  // namespace
+
+Reencoder::Reencoder(InitParameter parameter)
+    : _Parameter(std::move(parameter)),
+      _FrameRate(OutputFrameRate(_Parameter.target.max_frame_rate, _Parameter.stream.frame_rate)),
+      _Decoder(Decoder::VDecoder::CreateInstance(
+          Demuxer::MakeCodecContext(_Parameter.stream), [this](Frame frame) { _Decoded.push_back(std::move(frame)); },
+          Decoder::DecoderType::D3D11, _Parameter.device_index)),
+      _Texture(_CreateTexture()),
+      _Output(_OutputParameter(), _Parameter.url),
+      _CloseOnAbort(_Parameter.abort, _Parameter.url, _Output) {}
+
+std::shared_ptr<Decoder::VTexture> Reencoder::_CreateTexture() const {
+    const ReencodeTarget& target = _Parameter.target;
+    if (target.width < 1 || target.height < 1) {
+        throw Exception("DirectForwardingPipeline: target resolution is not set", ErrorCode::InvalidParamError,
+                        ZEL_HERE);
+    }
+    return Decoder::VTexture::CreateInstance(
+        _Decoder, {.format = Decoder::TextureFormat::Nv12, .width = target.width, .height = target.height});
+}
+
+EncodeOutPipeline::InitParameter Reencoder::_OutputParameter() const {
+    const ReencodeTarget& target = _Parameter.target;
+    return {.device_index = _Parameter.device_index,
+            .shared_handles = {_Texture->GetSharedHandle()},
+            .width = target.width,
+            .height = target.height,
+            .bit_rate = target.bit_rate >= 1 ? target.bit_rate : _Parameter.stream.bit_rate,
+            .frame_rate = _FrameRate,
+            .time_base = _Parameter.stream.time_base,
+            .live = true,
+            .cancel = _Parameter.abort,
+            .error_callback = _Parameter.error_callback};
+}
+
+void Reencoder::Run(Muxer::PacketQueue& packets) {
+    // An HEVC decoder that joins between two key frames makes up grey pictures.
+    Muxer::KeyFrameGate gate;
+    gate.Shut();
+    while (const Packet packet = _NextPacket(packets)) {
+        if (_Parameter.abort.stop_requested()) break;
+        if (gate.Passes(packet)) _Decode(packet);
+    }
+    _Decode({});  // Brings out the last pictures.
+    _Output.Stop();
+}
+
+Packet Reencoder::_NextPacket(Muxer::PacketQueue& packets) {
+    if (_Parameter.major && _HasPicture) {
+        auto due = Clock::now() + kStall;
+        for (; !packets.WaitForSize(1, due - Clock::now()); due += FrameInterval(_FrameRate)) {
+            _Attributes->pts = _NextStamp();
+            _Output.PushFrame(_Attributes);
+        }
+    }
+    return packets.Pop();
+}
+
+void Reencoder::_Decode(const Packet& packet) {
+    const auto start = Clock::now();
+    _Decoder->SendPacket(packet);
+    _Decoder->ReceiveFrame();
+    const auto decode_time = std::chrono::duration_cast<Microseconds>(Clock::now() - start);
+    const std::vector<Frame> frames = std::exchange(_Decoded, {});
+
+    // Discarding does not prolong itself, or a decoder that is always slow would never be heard from.
+    if (_ToDiscard > 0) {
+        --_ToDiscard;
+        return;
+    }
+    if (_Parameter.network_input && _Parameter.major) {
+        _ToDiscard = PicturesToDiscard(decode_time, _Parameter.stream.frame_rate);
+        if (_ToDiscard > 0) LogInfo("---Direct forwarding pipelin discard hd frame---");
+    } else if (_Parameter.network_input && decode_time > FrameInterval(_FrameRate)) {
+        LogInfo("---Direct forwarding pipelin discard sd frame---");
+        return;
+    }
+    for (const Frame& frame : frames) _Encode(frame);
+}
+
+void Reencoder::_Encode(const Frame& frame) {
+    const AVRational stream_rate = _Parameter.stream.frame_rate;
+    const uint32_t limit = _Parameter.target.max_frame_rate;
+    const int64_t pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : _NextStamp();
+    const Microseconds time(av_rescale_q(pts, _Parameter.stream.time_base, kMicroseconds));
+    if (IsLimiting(limit, stream_rate) && !_Limit.Admit(time, limit)) return;
+
+    if (!_Texture->UpdateFromFrame(frame, _Attributes->acquire_key, _Attributes->release_key)) return;
+    _HasPicture = true;
+    _Attributes->pts = pts;
+    _Attributes->data = frame.Metadata();
+    _Output.PushFrame(_Attributes);
+}
+
+int64_t Reencoder::_NextStamp() const {
+    return _Attributes->pts + av_rescale_q(1, av_inv_q(_FrameRate), _Parameter.stream.time_base);
+}
+
+}  // namespace ZEL
