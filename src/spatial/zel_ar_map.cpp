@@ -44,8 +44,11 @@ bool HasWidthInPixels(const char* style) {
 
 /// The first tool of a style string, if that is a pen. `style` may be null.
 std::optional<Pen> ReadPen(const char* style) {
+    if (!style) return std::nullopt;
+    // Tables are often written "name: PEN(...)", and OGR would take the blank for part of the tool's name.
+    style += std::strspn(style, " \t");
     OGRStyleMgr manager;
-    if (!style || !manager.InitStyleString(style)) return std::nullopt;
+    if (!manager.InitStyleString(style)) return std::nullopt;
     const std::unique_ptr<OGRStyleTool> tool(manager.GetPart(0));
     if (!tool || tool->GetType() != OGRSTCPen) return std::nullopt;
 

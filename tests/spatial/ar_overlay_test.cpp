@@ -85,7 +85,7 @@ TEST_F(AR, DrawsEveryKindOfFeatureInTheDefaultStylesAndWritesThem) {
 }
 
 TEST_F(AR, UsesAnExistingStyleTableAsItIs) {
-    const std::string styles = "@point_style:BRUSH(fc:#0000FF)\n@lines_style:PEN(p:\"4px 5px\")\n";
+    const std::string styles = "@point_style:BRUSH(fc:#0000FF)\n@lines_style: PEN(p:\"4px 5px\")\n";
     WriteFile("styles.txt", styles);
     AROverlay overlay = Load();
     const Image image = Draw(overlay);
