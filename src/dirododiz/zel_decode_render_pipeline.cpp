@@ -1,22 +1,17 @@
 #include "dirododiz/zel_decode_render_pipeline.h"
 
-#include <algorithm>
-#include <array>
-#include <string_view>
-
 #include "dirododiz/pipeline/zel_render_thread.h"
 #include "dirododiz/zel_ground_control.h"
 #include "zelcommon/zel_adapters.h"
 #include "zelcommon/zel_log.h"
 #include "zelcommon/zel_periodic_timer.h"
+#include "zelcommon/zel_url.h"
 
 namespace ZEL {
 namespace {
 
 using InitParameter = DecodeRenderPipeline::InitParameter;
 
-constexpr std::array<std::string_view, 6> kNetworkPrefixes{"udp://",  "rtsp://",   "rtmp://",
-                                                           "http://", "webrtc://", "webrtcs://"};
 constexpr int kDecoderRefreshMs = 120000;
 constexpr char kGroundControlAddress[] = "127.0.0.1";
 
@@ -51,11 +46,6 @@ void StopInput(InputStream& stream, const char* name) {
 }
 
 }  // namespace
-
-bool IsNetworkInput(const std::string& url) {
-    return std::any_of(kNetworkPrefixes.begin(), kNetworkPrefixes.end(),
-                       [&](std::string_view prefix) { return url.starts_with(prefix); });
-}
 
 /// The parts, each declared after those that it uses, and the events that join them.
 struct DecodeRenderPipeline::Parts {

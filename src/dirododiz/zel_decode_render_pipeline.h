@@ -27,9 +27,6 @@ enum class FrameOutputMode : uint32_t {
     EncodeAndDisplay = 2,
 };
 
-/// Whether the pipeline treats this URL as live: it drops the pictures that it has no time for, where a file waits.
-bool IsNetworkInput(const std::string& url);
-
 /// The engine of one source: a thread for the major and one for the sub stream read, record and decode, and a render
 /// thread composes each major picture and hands it to the window and to the pool.
 ///

@@ -2,6 +2,7 @@
 
 #include "zelcommon/zel_adapters.h"
 #include "zelcommon/zel_log.h"
+#include "zelcommon/zel_url.h"
 
 namespace ZEL {
 
@@ -34,7 +35,7 @@ DirectForwardingPipeline::DirectForwardingPipeline(const InitParameter& paramete
         if (route.out_url.empty()) return nullptr;
         return std::make_unique<Forwarder>(Forwarder::InitParameter{
             .major = is_major,
-            .network_input = Muxer::IsNetworkUrl(major.in_url),
+            .network_input = IsNetworkUrl(major.in_url),
             .device_index = device_index,
             .route = route,
             .reencode = is_major ? parameter.reencode_major : std::nullopt,

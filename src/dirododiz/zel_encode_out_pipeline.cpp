@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "zelcommon/zel_url.h"
 #include "zelencoder/zel_encoder_video.h"
 #include "zelmuxer/zel_muxer_reconnecting.h"
 
@@ -11,8 +12,7 @@ namespace ZEL {
 EncodeOutPipeline::EncodeOutPipeline(const InitParameter& parameter, const std::string& url) {
     _InitializeEncoder(parameter);
     const Muxer::ReconnectingMuxer::Events events{.reopened = [encoder = _Encoder] { encoder->ForceKeyFrame(); }};
-    _Muxer =
-        std::make_shared<Muxer::ReconnectingMuxer>(_MuxerParameter(parameter, Muxer::IsRemoteUrl(url)), url, events);
+    _Muxer = std::make_shared<Muxer::ReconnectingMuxer>(_MuxerParameter(parameter, IsRemoteUrl(url)), url, events);
 }
 
 EncodeOutPipeline::EncodeOutPipeline(const InitParameterCustomIO& parameter) {
@@ -60,7 +60,7 @@ Muxer::VMuxer::InitParameter EncodeOutPipeline::_MuxerParameter(const InitParame
         if (report) report(code, text);
     };
     return {
-        .stream = Muxer::DescribeStream(_Encoder->GetCodecContext()),
+        .stream = CopyCodecParameters(_Encoder->GetCodecContext()),
         .frame_rate = parameter.frame_rate,
         .start_time = parameter.start_time,
         .live = parameter.live,

@@ -5,6 +5,7 @@
 #include "dirododiz/zel_player_live.h"
 #include "dirododiz/zel_player_playback.h"
 #include "zelcommon/zel_adapters.h"
+#include "zelcommon/zel_url.h"
 
 namespace ZEL {
 

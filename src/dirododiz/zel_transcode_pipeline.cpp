@@ -5,6 +5,7 @@
 #include "dirododiz/display/zel_layout.h"
 #include "dirododiz/outputs/zel_picture_feed.h"
 #include "zelcommon/zel_log.h"
+#include "zelcommon/zel_url.h"
 
 namespace ZEL {
 
@@ -18,8 +19,8 @@ TranscodePipeline::TranscodePipeline(const InitParameterInternalIO& parameter)
     : _Parameter(parameter), _OutputUrl(parameter.output_url), _BitRate(parameter.bit_rate) {
     _ParameterCheck();
     if (_OutputUrl.empty()) throw Exception("The output URL cannot be empty", ErrorCode::InvalidParamError, ZEL_HERE);
-    _InitializeDecodeRenderPipeline(Muxer::IsNetworkUrl(_OutputUrl) ? FrameOutputMode::EncodeAndDisplay
-                                                                    : FrameOutputMode::Encode);
+    _InitializeDecodeRenderPipeline(IsNetworkUrl(_OutputUrl) ? FrameOutputMode::EncodeAndDisplay
+                                                             : FrameOutputMode::Encode);
 }
 
 TranscodePipeline::TranscodePipeline(const InitParameterCustomIO& parameter)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zelcommon/zel_log.h"
+#include "zelcommon/zel_url.h"
 #include "zelmuxer/zel_muxer_reconnecting.h"
 
 namespace ZEL {
@@ -95,7 +96,7 @@ std::shared_ptr<Muxer::VMuxer> Transfer::_OpenOutput(Stream& stream, const Demux
                                                      const std::stop_token& abort) const {
     const Demuxer::StreamParameters source = input.GetParameters();
     const auto on_error = [this, &stream](ErrorCode code, const std::string& text) {
-        stream.failed = !Muxer::IsRemoteUrl(_OutputUrl(stream));
+        stream.failed = !IsRemoteUrl(_OutputUrl(stream));
         if (_Parameter.error2_callback) _Parameter.error2_callback(code, text);
     };
     const Muxer::VMuxer::InitParameter parameter{

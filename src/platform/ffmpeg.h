@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -35,6 +36,9 @@ using OwnedFrame = Owned<AVFrame, av_frame_free>;
 using OwnedPacket = Owned<AVPacket, av_packet_free>;
 using Scaler = Owned<SwsContext, sws_freeContext>;
 
+/// What the packets of a stream are: codec, size, bit rate and parameter sets.
+using SharedCodecParameters = std::shared_ptr<const AVCodecParameters>;
+
 /// `AV_TIME_BASE_Q`, which is not valid C++.
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
@@ -42,11 +46,31 @@ constexpr bool IsPositive(AVRational value) {
     return value.num > 0 && value.den > 0;
 }
 
+/// The rate that is assumed for a stream that states none.
+constexpr AVRational kDefaultFrameRate{50, 1};
+
+constexpr AVRational FrameRateOrDefault(AVRational rate) {
+    return IsPositive(rate) ? rate : kDefaultFrameRate;
+}
+
 /// Passes on the result of an FFmpeg allocator, turning null into `std::bad_alloc`.
 template <typename T>
 T* Allocated(T* object) {
     if (!object) throw std::bad_alloc();
     return object;
+}
+
+/// A copy that outlives the stream or the codec that it came from.
+inline std::shared_ptr<AVCodecParameters> CopyCodecParameters(const AVCodecParameters& source) {
+    CodecParameters copy(Allocated(avcodec_parameters_alloc()));
+    if (avcodec_parameters_copy(copy.get(), &source) < 0) throw std::bad_alloc();
+    return copy;
+}
+
+inline std::shared_ptr<AVCodecParameters> CopyCodecParameters(const AVCodecContext& source) {
+    CodecParameters copy(Allocated(avcodec_parameters_alloc()));
+    if (avcodec_parameters_from_context(copy.get(), &source) < 0) throw std::bad_alloc();
+    return copy;
 }
 
 /// Options for FFmpeg's open calls.

@@ -6,12 +6,6 @@
 
 namespace ZEL::Demuxer {
 
-std::shared_ptr<AVCodecParameters> CopyCodecParameters(const AVCodecParameters& source) {
-    CodecParameters copy(Allocated(avcodec_parameters_alloc()));
-    if (avcodec_parameters_copy(copy.get(), &source) < 0) throw std::bad_alloc();
-    return copy;
-}
-
 CodecContext MakeCodecContext(const StreamParameters& stream) {
     if (!stream.codec) return nullptr;
     CodecContext context(avcodec_alloc_context3(avcodec_find_decoder(stream.codec->codec_id)));

@@ -27,11 +27,8 @@ struct StreamParameters {
     int height = -1;
     AVRational time_base{0, 0};
     AVRational frame_rate{0, 0};
-    std::shared_ptr<const AVCodecParameters> codec;
+    SharedCodecParameters codec;
 };
-
-/// A copy that outlives the stream it came from.
-std::shared_ptr<AVCodecParameters> CopyCodecParameters(const AVCodecParameters& source);
 
 /// A new, unopened context for the stream's decoder; null when the stream's codec is not known.
 CodecContext MakeCodecContext(const StreamParameters& stream);

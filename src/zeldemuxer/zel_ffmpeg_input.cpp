@@ -5,7 +5,6 @@
 namespace ZEL::Demuxer {
 namespace {
 
-constexpr AVRational kDefaultFrameRate{50, 1};
 constexpr int64_t kDefaultBitRate = 5'000'000;
 
 std::string Describe(int error) {
@@ -66,7 +65,7 @@ StreamParameters DescribeStream(const AVFormatContext& input, const AVStream& st
             .width = stream.codecpar->width,
             .height = stream.codecpar->height,
             .time_base = stream.time_base,
-            .frame_rate = IsPositive(stream.avg_frame_rate) ? stream.avg_frame_rate : kDefaultFrameRate,
+            .frame_rate = FrameRateOrDefault(stream.avg_frame_rate),
             .codec = CopyCodecParameters(*stream.codecpar)};
 }
 

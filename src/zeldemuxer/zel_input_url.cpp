@@ -4,6 +4,7 @@
 
 #include "platform/network/multicast_socket.h"
 #include "zelcommon/zel_exception.h"
+#include "zelcommon/zel_url.h"
 #include "zelcommon/zel_utils.h"
 
 namespace ZEL::Demuxer {
@@ -35,7 +36,7 @@ ProtocolClass ClassifyUrl(const std::string& url) {
     }
     if (url.starts_with("rtsp://")) return ProtocolClass::Rtsp;
     if (url.starts_with("rtmp://")) return ProtocolClass::Rtmp;
-    if (url.starts_with("webrtc://") || url.starts_with("webrtcs://")) return ProtocolClass::WebRtc;
+    if (IsWebRtcUrl(url)) return ProtocolClass::WebRtc;
     return ProtocolClass::File;
 }
 

@@ -39,7 +39,7 @@ public:
         PacketSink packet_sink;
         Vendor vendor = Vendor::Software;  ///< Set by `CreateInstance`.
 
-        AVRational FrameRate() const { return IsPositive(frame_rate) ? frame_rate : AVRational{50, 1}; }
+        AVRational FrameRate() const { return FrameRateOrDefault(frame_rate); }
     };
 
     /// The hardware encoder of the adapter's vendor, or the software encoder when there is none or it will not open.

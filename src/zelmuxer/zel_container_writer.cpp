@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zelcommon/zel_log.h"
+#include "zelcommon/zel_url.h"
 
 namespace ZEL::Muxer {
 namespace {

@@ -1,5 +1,7 @@
 #include "zelmuxer/zel_muxer_reconnecting.h"
 
+#include "zelcommon/zel_url.h"
+
 namespace ZEL::Muxer {
 namespace {
 

@@ -5,25 +5,11 @@
 #include <memory>
 #include <stop_token>
 #include <string>
-#include <string_view>
 
 #include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_media.h"
 
 namespace ZEL::Muxer {
-
-/// What the packets of a stream are: codec, size, bit rate and parameter sets.
-using StreamParameters = std::shared_ptr<const AVCodecParameters>;
-
-/// A copy of what an input's or an encoder's context says about its stream.
-StreamParameters DescribeStream(const AVCodecContext& context);
-
-/// "udp://", "rtsp://" or "rtmp://": the outputs that are sent in real time, after a pre-roll.
-bool IsNetworkUrl(std::string_view url);
-/// "webrtc://" or "webrtcs://".
-bool IsWebRtcUrl(std::string_view url);
-/// Any URL with a scheme other than "file": an output that can be opened again without losing what was written.
-bool IsRemoteUrl(std::string_view url);
 
 /// Publishes one video stream, from a thread of its own. It is open from its creation until it is stopped or closed or
 /// has failed, and is never opened again (see `ReconnectingMuxer`).
@@ -34,10 +20,10 @@ public:
     using ByteSink = std::function<void(SharedBuffer&)>;
 
     struct InitParameter {
-        StreamParameters stream;      ///< Required.
-        AVRational frame_rate{0, 0};  ///< 50 when it is not positive.
-        AVRational time_base{0, 0};   ///< Of the packets' time stamps; they count frames when it is not positive.
-        int64_t start_time = 0;       ///< Microseconds, taken off the position; may be `AV_NOPTS_VALUE`.
+        SharedCodecParameters stream;  ///< Required.
+        AVRational frame_rate{0, 0};   ///< 50 when it is not positive.
+        AVRational time_base{0, 0};    ///< Of the packets' time stamps; they count frames when it is not positive.
+        int64_t start_time = 0;        ///< Microseconds, taken off the position; may be `AV_NOPTS_VALUE`.
         /// The source keeps its own time and cannot wait, as a camera or a player does. See `PushPacket`.
         bool live = false;
         /// Cuts the opening short from another thread; creation then throws.
@@ -48,7 +34,7 @@ public:
         /// The failure that ended the output: at most once, on the muxer's thread, before `Stop` returns.
         StatusSink error_callback;
 
-        AVRational FrameRate() const { return IsPositive(frame_rate) ? frame_rate : AVRational{50, 1}; }
+        AVRational FrameRate() const { return FrameRateOrDefault(frame_rate); }
         AVRational TimeBase() const { return IsPositive(time_base) ? time_base : av_inv_q(FrameRate()); }
     };
     struct InitParameterInternalIO : InitParameter {

@@ -15,7 +15,7 @@ struct Source : DemuxedClip {
     }
 
     Reports errors;
-    Muxer::VMuxer::InitParameter parameter{.stream = Muxer::DescribeStream(*codec),
+    Muxer::VMuxer::InitParameter parameter{.stream = CopyCodecParameters(*codec),
                                            .frame_rate = frame_rate,
                                            .time_base = time_base,
                                            .error_callback = errors.Sink()};

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "zelcommon/zel_log.h"
+#include "zelcommon/zel_url.h"
 #include "zelmuxer/zel_muxer_reconnecting.h"
 
 namespace ZEL {
@@ -106,7 +107,7 @@ void Forwarder::_OnOpenFailed(ErrorCode code, const std::string& text) const {
 
 StatusSink Forwarder::_WriteFailureSink() const {
     // Of a remote major output the host hears only whether it has come back.
-    const bool quiet = _Parameter.major && Muxer::IsRemoteUrl(_Parameter.route.out_url);
+    const bool quiet = _Parameter.major && IsRemoteUrl(_Parameter.route.out_url);
     return quiet ? StatusSink() : _Parameter.route.callback;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "zelcommon/zel_thread.h"
+#include "zelcommon/zel_url.h"
 #include "zelmuxer/zel_muxer_video.h"
 
 namespace ZEL {
@@ -39,7 +40,7 @@ class CloseOnAbort {
 public:
     template <typename Output>
     CloseOnAbort(const std::stop_token& abort, std::string_view url, Output& output)
-        : _Callback(Muxer::IsRemoteUrl(url) ? abort : std::stop_token(), [&output] { output.Close(); }) {}
+        : _Callback(IsRemoteUrl(url) ? abort : std::stop_token(), [&output] { output.Close(); }) {}
 
 private:
     std::stop_callback<std::function<void()>> _Callback;

@@ -23,7 +23,7 @@ AVRational WholeRate(uint32_t frames_per_second) {
 }  // namespace
 
 Microseconds FrameInterval(AVRational frame_rate) {
-    const AVRational rate = IsPositive(frame_rate) ? frame_rate : kDefaultFrameRate;
+    const AVRational rate = FrameRateOrDefault(frame_rate);
     return std::max(Microseconds(av_rescale_q(1, av_inv_q(rate), kMicroseconds)), 1us);
 }
 
@@ -33,7 +33,7 @@ bool IsLimiting(uint32_t limit, AVRational stream_rate) {
 
 AVRational OutputFrameRate(uint32_t limit, AVRational stream_rate) {
     if (IsLimiting(limit, stream_rate)) return WholeRate(limit);
-    return IsPositive(stream_rate) ? stream_rate : kDefaultFrameRate;
+    return FrameRateOrDefault(stream_rate);
 }
 
 int PicturesToDiscard(Microseconds decode_time, AVRational stream_rate) {

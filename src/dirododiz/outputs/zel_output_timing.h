@@ -11,9 +11,6 @@ namespace ZEL {
 
 using Microseconds = std::chrono::microseconds;
 
-/// The rate that is assumed for a stream that states none.
-constexpr AVRational kDefaultFrameRate{50, 1};
-
 Microseconds FrameInterval(AVRational frame_rate);
 
 /// Whether a limit in whole frames per second, with 0 for none, can hold back pictures of this stream.

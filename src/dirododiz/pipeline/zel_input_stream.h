@@ -69,7 +69,7 @@ private:
 
     // The thread's own.
     std::shared_ptr<Decoder::VDecoder> _Decoder;
-    std::shared_ptr<const AVCodecParameters> _Codec;  ///< Another object means that the input has been re-opened.
+    SharedCodecParameters _Codec;  ///< Another object means that the input has been re-opened.
     FramePacer _Pacer;
 
     Thread _Thread;

@@ -3,6 +3,7 @@
 #include "dirododiz/pipeline/zel_loading_screen.h"
 #include "platform/window/window_size.h"
 #include "zelcommon/zel_log.h"
+#include "zelcommon/zel_url.h"
 
 namespace ZEL {
 namespace {

@@ -48,7 +48,7 @@ Demuxer::StreamParameters describeVideo(const AVFormatContext& context, const AV
             .height = stream.codecpar->height,
             .time_base = stream.time_base,
             .frame_rate = stream.avg_frame_rate,
-            .codec = Demuxer::CopyCodecParameters(*stream.codecpar)};
+            .codec = CopyCodecParameters(*stream.codecpar)};
 }
 
 AVStream* chooseStream(AVFormatContext& context, AVMediaType type, const AVStream* related) {
