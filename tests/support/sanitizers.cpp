@@ -12,7 +12,8 @@ SANITIZER_HOOK __lsan_default_options() {
 }
 
 SANITIZER_HOOK __lsan_default_suppressions() {
-    return "leak:libx265.so\n";
+    return "leak:libfontconfig.so\n"  // a few hundred bytes, once, as it reads its configuration
+           "leak:libx265.so\n";
 }
 
 SANITIZER_HOOK __tsan_default_options() {
@@ -24,6 +25,15 @@ SANITIZER_HOOK __tsan_default_suppressions() {
     return "called_from_lib:libavcodec.so\n"
            "called_from_lib:libavformat.so\n"
            "called_from_lib:libavutil.so\n"
+           "called_from_lib:libfontconfig.so\n"
+           "called_from_lib:libglib-2.0.so\n"
+           "called_from_lib:libgobject-2.0.so\n"
            "called_from_lib:libx264.so\n"
-           "called_from_lib:libx265.so\n";
+           "called_from_lib:libx265.so\n"
+           // The drawing libraries never call our code. They unlock in tail calls, which `called_from_lib` trips over.
+           "race:libcairo.so\n"
+           "race:libharfbuzz.so\n"
+           "race:libpango\n"
+           "race:libpixman-1.so\n"
+           "mutex:libpango\n";
 }

@@ -1,5 +1,6 @@
 #include <climits>
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include "fixture.h"
@@ -252,6 +253,27 @@ TEST_F(Drawing, TextStaysRightWhenMoreOfItComesThanIsRemembered) {
         Written(std::wstring(3, letter) + L"1", kTimes, 900, {0, 0, 0, 0});
     }
     EXPECT_EQ(Written(L"Alt 120").bgra, before.bgra);
+}
+
+TEST(DrawingObjects, OfSeveralRenderersWorkSideBySide) {
+    const auto draw = [] {
+        const auto renderer = VRenderer::CreateInstance(0, 0);
+        const auto canvas = VTexture::CreateInstance(renderer, {PixelFormat::BGRA, VTextureAccess::TARGET, 200, 50});
+        const auto brush = VColorBrush::CreateInstance(renderer, {1, 1, 1, 1});
+        const auto format = VTextFormat::CreateInstance(renderer, {kTimes, L"zh-CN", 25});
+        const auto shapes = VGeometric::CreateInstance(renderer);
+        renderer->SetRenderTarget(canvas);
+        const DrawScope scope(*renderer);
+        format->SetColorBrush(brush);
+        format->DrawText(L"Alt 高度 120", {0, 0, 200, 50});
+        shapes->SetColorBrush(brush);
+        shapes->DrawEllipse({170, 25}, 20, 10, 2);
+        return Image::Of(canvas->GetTexture().Read()).bgra;
+    };
+    std::vector<std::future<std::vector<uint8_t>>> results(8);
+    for (auto& result : results) result = std::async(std::launch::async, draw);
+    const auto expected = draw();
+    for (auto& result : results) EXPECT_TRUE(result.get() == expected);
 }
 
 TEST(DrawingObjects, MayPassFromThreadToThreadAndOutliveTheirOwner) {

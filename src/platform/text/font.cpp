@@ -34,7 +34,7 @@ constexpr Face kOtherFace{L"", nullptr, 0.9, 1.2};
 
 /// No more of a text than this is rasterised, however long it is.
 constexpr Rect kPage{-512, -512, 4608, 3072};
-constexpr size_t kMaxCharacters = 16384;
+constexpr size_t kMaxCharacters = 4096;
 
 const Face& FaceOf(std::wstring_view family) {
     const auto* face = std::ranges::find(kFaces, family, &Face::family);
