@@ -60,14 +60,16 @@ public:
         StatusCallback rtp_result_callback = nullptr;
         /// Never called.
         StatusCallback spare_status_callback = nullptr;
-        /// The metadata of every picture shown that has any.
+        /// The metadata of every picture shown that has any. A playback player repeats this call and the event callback
+        /// about every 10 ms for the picture on show, also while paused.
         DataCallback data_callback = nullptr;
         /// Live: see `CaptureMajorFrame` and `CaptureSubFrame`.
         CaptureCallback capture_major_callback = nullptr;
         CaptureCallback capture_sub_callback = nullptr;
         /// Called for every picture once type 2 metadata has come. Its user value is `status_user`.
         EventCallback event_callback = nullptr;
-        /// Playback: the major file has been played to its end.
+        /// Playback: the major file has been played to its end, or playing has failed. It comes once; the window is
+        /// then black, and pausing and seeking have no further effect.
         DoneCallback end_callback = nullptr;
 
         OSDCoordinateSystem osd_coordinate_system = OSDCoordinateSystem::WGS84;
@@ -139,7 +141,8 @@ public:
     virtual void GbStreamSwitch(bool on, StatusCallback callback, void* user) = 0;
     virtual void Reserved9() = 0;
 
-    /// Playback: holds the picture in the window still until `UnlockFrame`.
+    /// Playback: holds the picture in the window still, while the file plays on, until each call has had its
+    /// `UnlockFrame`. That may come from another thread.
     virtual void LockFrame() = 0;
     virtual void UnlockFrame() = 0;
 
@@ -154,7 +157,8 @@ public:
     /// Playback: in whole seconds.
     virtual void GetDuration(int64_t* seconds) = 0;
     virtual void GetPosition(int64_t* seconds) = 0;
-    /// Playback: `ratio` runs from 0 to 1.
+    /// Playback: `ratio` runs from 0 to 1. Every seek lands on the very picture, takes the sub file along, and leaves
+    /// a paused player paused.
     virtual void SeekToRatio(double ratio) = 0;
     virtual void SeekForward1s() = 0;
     virtual void SeekBackward1s() = 0;

@@ -1,10 +1,14 @@
 #include <cmath>
+#include <filesystem>
 #include <random>
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "played.h"
 #include "support/files.h"
+#include "support/peers.h"
 #include "support/process.h"
 
 namespace ZEL::Test {
@@ -172,6 +176,35 @@ TEST(Reactor, DamagedFilesEndCleanlyOrAreRefused) {
         }
     }
     EXPECT_GE(played_count, 6);
+}
+
+TEST(Reactor, AnInputErrorEndsPlayback) {
+    Played played(MakeClip("clip.mp4", {.frames = 500}));
+    played.StartPaused();
+    ASSERT_TRUE(played.WaitFor(0));
+    // As if the card had been pulled: a folder cannot be read.
+    const int folder = open(".", O_RDONLY);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        if (std::filesystem::read_symlink(entry).filename() == "clip.mp4")
+            dup2(folder, std::stoi(entry.path().filename()));
+    }
+    close(folder);
+    played.major->seekToRatio(0.8);
+    played.major->togglePause();
+    ASSERT_TRUE(played.WaitForEnd());
+    EXPECT_LT(played.shown, 499);
+}
+
+TEST(Reactor, StopsWhileAReadIsBlocked) {
+    HttpServer server;
+    Played played(server.Url(MakeClip("clip.ts", {.frames = 500})));
+    played.major->play();
+    ASSERT_TRUE(played.WaitForRefreshes(1));
+    server.Freeze();
+    played.major->seekToRatio(0.8);
+    ASSERT_TRUE(played.WaitForRefreshes(5));
+    played.major->stop();
+    EXPECT_EQ(played.ends, 1);
 }
 
 TEST(Reactor, RefusesWhatHasNoPicture) {
