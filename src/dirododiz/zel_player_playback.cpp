@@ -65,8 +65,9 @@ PlayerPlaybackRenderer::InitParameter PlayerPlayback::_DescribeRenderer(const In
     };
     // The record's aspect ratio is the live player's alone: hosts of this one need not fill it.
     parameter.display.aspect_ratio = {1, 1};
-    if (record.end_callback)
+    if (record.end_callback) {
         parameter.on_end = [callback = record.end_callback, user = record.end_user] { callback(user); };
+    }
     return parameter;
 }
 

@@ -33,7 +33,7 @@ PlayerPlaybackReactor::~PlayerPlaybackReactor() {
 }
 
 void PlayerPlaybackReactor::play() {
-    _RefreshThread = Thread("playback-show", [this] {
+    _RefreshThread = Thread("zel-play-show", [this] {
         _runReporting([this] { _refreshLoop(); });
         _abort();
         if (_Options.onEnd) _Options.onEnd();
@@ -62,8 +62,13 @@ void PlayerPlaybackReactor::stepFrame() {
 }
 
 void PlayerPlaybackReactor::seekRelative(double seconds) {
+    const double start = _File->facts().start_time.value_or(0);
+    const double end = duration() > 0 ? start + duration() : std::numeric_limits<double>::infinity();
     _request([&](PlaybackTimeline& timeline, double now) {
-        timeline.requestSeek(_clampToFile(timeline.position(now) + seconds));
+        const double current = timeline.position(now);
+        // A file that is still being recorded plays on beyond the end that it had at the opening.
+        const double target = current <= end ? std::min(current + seconds, end) : current + seconds;
+        timeline.requestSeek(std::max(start, target));
     });
 }
 
@@ -123,10 +128,10 @@ void PlayerPlaybackReactor::_openSound() {
 
 void PlayerPlaybackReactor::_startReading() {
     _restartStreams(_File->facts().start_time.value_or(0));
-    _ReadThread = Thread("playback-read", [this] { _runReporting([this] { _readThread(); }); });
-    _VideoThread = Thread("playback-video", [this] { _runReporting([this] { _VideoDecoder->run(); }); });
+    _ReadThread = Thread("zel-play-read", [this] { _runReporting([this] { _readThread(); }); });
+    _VideoThread = Thread("zel-play-video", [this] { _runReporting([this] { _VideoDecoder->run(); }); });
     if (!_Sound) return;
-    _AudioThread = Thread("playback-audio", [this] { _runReporting([this] { _AudioDecoder->run(); }); });
+    _AudioThread = Thread("zel-play-audio", [this] { _runReporting([this] { _AudioDecoder->run(); }); });
     _Sound->start();
 }
 
@@ -155,11 +160,6 @@ void PlayerPlaybackReactor::_request(Request request) {
         if (!_AbortRequest.IsSet()) request(timeline, monotonicSeconds());
     });
     _ContinueReading.Set();
-}
-
-double PlayerPlaybackReactor::_clampToFile(double time) const {
-    const double start = _File->facts().start_time.value_or(0);
-    return std::max(start, duration() > 0 ? std::min(time, start + duration()) : time);
 }
 
 // The reader outlives the end of the file: a second or more is still queued then, and a seek can still come.
@@ -233,8 +233,9 @@ void PlayerPlaybackReactor::_refreshLoop() {
         if (_File->facts().realtime) _adjustClockToInput();
         const double now = monotonicSeconds();
         wake = now + std::fmin(kRefreshPeriod, _takeDuePicture().remaining);
-        if (_Shown.frame && _Options.onDisplay)
+        if (_Shown.frame && _Options.onDisplay) {
             _Options.onDisplay(_Shown, _Timeline.Get().moment(now).shiftedBy(-origin));
+        }
         if (_hasPlayedOut()) return;
     }
 }

@@ -74,7 +74,6 @@ private:
     void _abort();
     template <typename Request>
     void _request(Request request);
-    double _clampToFile(double time) const;
 
     void _readThread();
     void _restartStreams(double from);

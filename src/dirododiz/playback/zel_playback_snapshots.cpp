@@ -35,7 +35,7 @@ void writeSnapshot(const AVFrame& frame) {
 void PlaybackSnapshots::save(Frame picture) {
     _Waiting.PushDroppingOldest(std::move(picture), 1);
     if (_SnapshotThread.Joinable()) return;
-    _SnapshotThread = Thread("playback-jpeg", [this] {
+    _SnapshotThread = Thread("zel-play-jpeg", [this] {
         while (const auto frame = _Waiting.Pop()) writeSnapshot(*frame->Get());
     });
 }

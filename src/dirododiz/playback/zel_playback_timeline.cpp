@@ -11,6 +11,8 @@ using Action = PlaybackTimeline::Verdict::Action;
 
 /// A schedule that has fallen further behind than this starts again from now.
 constexpr double kLateCatchUp = 0.1;
+/// A machine that decodes too slowly makes every picture late, and must still show one this often.
+constexpr double kLongestStill = 0.2;
 
 }  // namespace
 
@@ -48,19 +50,14 @@ void PlaybackTimeline::abandonSeek() {
 
 PlaybackTimeline::Verdict PlaybackTimeline::videoRefresh(const FrameTime& current, const FrameTime* next, double now) {
     if (current.serial != _Serial) return {Action::Drop};
-    if (next && next->serial != _Serial) next = nullptr;
-    if (!_Started) return _showOutOfTurn(current, now);
-    if (_SeekTarget) return {Action::Wait};
-    if (_Leader) return _showWithLeader(current, next);
-    if (!_Paused) return _showInTurn(current, next, now);
-    if (_Steps == 0) return {Action::Wait};
-    --_Steps;
-    _From = current.pts;
-    return _showOutOfTurn(current, now);
+    const Verdict verdict = _judge(current, next && next->serial == _Serial ? next : nullptr, now);
+    if (verdict.action == Action::Show) _ShownAt = now;
+    return verdict;
 }
 
 bool PlaybackTimeline::isLate(const FrameTime& picture, double now) const {
     if (!_Started || picture.serial != _Serial || (_Paused && !_Leader)) return false;
+    if (now - _ShownAt > kLongestStill) return false;
     const double due = _Leader ? _Leader->picture : _getMasterClock(now);
     return picture.isOverAt(due) && due - picture.pts < kNoSyncThreshold;
 }
@@ -128,6 +125,17 @@ void PlaybackTimeline::_setPaused(bool paused, double now) {
         _FrameTimer += now - _PausedAt;
     }
     for (PlaybackClock* clock : {&_AudioClock, &_VideoClock, &_ExternalClock}) clock->setPaused(paused, now);
+}
+
+PlaybackTimeline::Verdict PlaybackTimeline::_judge(const FrameTime& current, const FrameTime* next, double now) {
+    if (!_Started) return _showOutOfTurn(current, now);
+    if (_SeekTarget) return {Action::Wait};
+    if (_Leader) return _showWithLeader(current, next);
+    if (!_Paused) return _showInTurn(current, next, now);
+    if (_Steps == 0) return {Action::Wait};
+    --_Steps;
+    _From = current.pts;
+    return _showOutOfTurn(current, now);
 }
 
 PlaybackTimeline::Verdict PlaybackTimeline::_showInTurn(const FrameTime& current, const FrameTime* next, double now) {

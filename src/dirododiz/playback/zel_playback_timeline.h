@@ -60,7 +60,7 @@ public:
 
     // The pictures' side.
     Verdict videoRefresh(const FrameTime& current, const FrameTime* next, double now);
-    /// Whether a picture just decoded can no longer be shown in time.
+    /// Whether a picture just decoded is too late to be worth queueing.
     bool isLate(const FrameTime& picture, double now) const;
     /// Says that no picture of this serial will follow. True once the last has had its time, unless paused or seeking.
     bool finishPictures(int serial, double now);
@@ -87,6 +87,7 @@ public:
 private:
     double _getMasterClock(double now) const;
     void _setPaused(bool paused, double now);
+    Verdict _judge(const FrameTime& current, const FrameTime* next, double now);
     Verdict _showInTurn(const FrameTime& current, const FrameTime* next, double now);
     Verdict _showWithLeader(const FrameTime& current, const FrameTime* next);
     Verdict _showOutOfTurn(const FrameTime& current, double now);
@@ -101,6 +102,7 @@ private:
     bool _Started = false;   ///< This serial's first picture has come.
     FrameTime _Last;         ///< The picture whose turn came last.
     double _FrameTimer = 0;  ///< When that was due.
+    double _ShownAt = 0;     ///< When a picture was last shown rather than dropped.
 
     bool _Paused = false;
     double _PausedAt = 0;

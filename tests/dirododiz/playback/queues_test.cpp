@@ -52,8 +52,9 @@ TEST(PacketQueue, HasEnoughWithManyPacketsAndOverASecond) {
 
 TEST(FrameQueue, DropsEarlierSerialsAndKeepsLaterOnes) {
     FrameQueue queue(4);
-    for (const FrameTime time : {FrameTime{1, 0.0}, {2, 5.0}, {2, 5.5}, {3, 9.0}})
+    for (const FrameTime time : {FrameTime{1, 0.0}, {2, 5.0}, {2, 5.5}, {3, 9.0}}) {
         queue.push({Frame::Allocate(), time});
+    }
 
     EXPECT_EQ(queue.peek(2)->time.pts, 5.0);
     EXPECT_EQ(queue.peekNext()->time.pts, 5.5);

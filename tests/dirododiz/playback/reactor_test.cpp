@@ -161,8 +161,9 @@ TEST(Reactor, DamagedFilesEndCleanlyOrAreRefused) {
         std::vector<std::string> damaged{whole.substr(0, whole.size() * 2 / 3), whole.substr(0, 700), whole, whole,
                                          whole};
         damaged[2].insert(whole.size() / 2, 200000, '\xff');
-        for (int count = 0; count < 300; ++count)
+        for (int count = 0; count < 300; ++count) {
             damaged[3][whole.size() / 4 + random() % (whole.size() / 2)] = random();
+        }
         std::fill(damaged[4].begin() + whole.size() / 5, damaged[4].end(), 0);
 
         for (const std::string& bytes : damaged) {
@@ -185,8 +186,9 @@ TEST(Reactor, AnInputErrorEndsPlayback) {
     // As if the card had been pulled: a folder cannot be read.
     const int folder = open(".", O_RDONLY);
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        if (std::filesystem::read_symlink(entry).filename() == "clip.mp4")
+        if (std::filesystem::read_symlink(entry).filename() == "clip.mp4") {
             dup2(folder, std::stoi(entry.path().filename()));
+        }
     }
     close(folder);
     played.major->seekToRatio(0.8);

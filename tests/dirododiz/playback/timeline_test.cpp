@@ -121,6 +121,8 @@ TEST(PlaybackTimeline, DropsPicturesToCatchUpAfterAHoldUpButNotAfterAPause) {
     EXPECT_EQ(play.shown.size(), 51U);
 
     play.now += 1;
+    EXPECT_FALSE(play.timeline.isLate({1, 2.5, kPicture}, play.now)) << "a late picture is better than none";
+    play.Refresh();
     EXPECT_TRUE(play.timeline.isLate({1, 2.5, kPicture}, play.now));
     play.Run(0.2);
     EXPECT_NEAR(play.shown.back(), 80, 1);
