@@ -18,7 +18,8 @@ Stamps StampRepair::Repair(const AVPacket& packet, const AVPacket* successor) {
 
     int64_t dts = 0;
     if (_Last) {
-        dts = time ? _Place(*time, next && *next < *time) : av_sat_add64(*_Last, _Frame);
+        dts = time ? _Place(*time, has_pts ? av_sat_sub64(packet.pts, *time) : 0, next && *next < *time)
+                   : av_sat_add64(*_Last, _Frame);
     } else if (next && (!time || *next < *time)) {
         dts = av_sat_sub64(*next, _Frame);
     } else if (time) {
@@ -30,7 +31,9 @@ Stamps StampRepair::Repair(const AVPacket& packet, const AVPacket* successor) {
 
     if (!has_pts) return {dts, dts};
     const int64_t moved_by = time ? av_sat_sub64(dts, *time) : _Shift;
-    return {std::max(dts, av_sat_add64(packet.pts, moved_by)), dts};
+    const int64_t pts = std::max(dts, av_sat_add64(packet.pts, moved_by));
+    _LatestShown = std::max(_LatestShown, pts);
+    return {pts, dts};
 }
 
 std::optional<int64_t> StampRepair::_DecodingTime(const AVPacket& packet) const {
@@ -39,14 +42,18 @@ std::optional<int64_t> StampRepair::_DecodingTime(const AVPacket& packet) const 
     return std::nullopt;
 }
 
-int64_t StampRepair::_Place(int64_t time, bool stray) {
+int64_t StampRepair::_Place(int64_t time, int64_t shown_after, bool stray) {
     const int64_t shifted = av_sat_add64(time, _Shift);
     const int64_t following = av_sat_add64(*_Last, _Frame);
     if (stray) return following;
     if (shifted > *_Last) return shifted;
     // Up to a frame behind is jitter, which a later gap takes up. More is a new start, whose spacing is worth keeping.
-    if (av_sat_sub64(*_Last, shifted) > _Frame) _Shift = av_sat_sub64(following, time);
-    return following;
+    if (av_sat_sub64(*_Last, shifted) <= _Frame) return following;
+    // A break inside a group of reordered pictures leaves one that is shown well after it was decoded.
+    const int64_t start =
+        std::max(following, av_sat_sub64(av_sat_add64(_LatestShown, _Frame), std::max<int64_t>(shown_after, 0)));
+    _Shift = av_sat_sub64(start, time);
+    return start;
 }
 
 std::chrono::nanoseconds Pacer::Lead(Seconds time, Clock::time_point now) {

@@ -26,12 +26,13 @@ public:
 
 private:
     std::optional<int64_t> _DecodingTime(const AVPacket& packet) const;
-    int64_t _Place(int64_t time, bool stray);
+    int64_t _Place(int64_t time, int64_t shown_after, bool stray);
 
     const int64_t _Frame;
     const int _ReorderDepth;
     int64_t _Shift = 0;  ///< What the source's jumps back in time add up to.
     std::optional<int64_t> _Last;
+    int64_t _LatestShown = INT64_MIN;
 };
 
 /// Ties a stream's time to the clock, so that it is sent in real time.

@@ -49,6 +49,7 @@ TEST(StampRepair, KeepsReorderedPicturesInPlace) {
     const std::pair<Times, Times> written{{0, 30, 10, 20, 40, 60, 50}, {-20, -10, 0, 10, 20, 30, 40}};
     EXPECT_EQ(Repaired({10, 2}, written.first, {kNone, kNone, 0, 10, 20, 30, 40}), written);
     EXPECT_EQ(Repaired({10, 2}, {0, 30, 10, 20, -60, -40, -50}, {-20, -10, 0, 10, -80, -70, -60}), written);
+    EXPECT_EQ(Repaired({10, 2}, {0, 30, -60, -40}, {-20, -10, -80, -70}).first, (Times{0, 30, 40, 60}));
 }
 
 TEST(Pacer, HoldsPacketsToTheirTimeAndStartsAnewAfterAJump) {
