@@ -67,8 +67,12 @@ void Receiver::Start() {
     ++_Run;
     std::filesystem::remove(File());
     _Process.emplace(_Command());
-    const auto listens = _Protocol == Protocol::Udp ? IsUdpPortBound : IsTcpPortListening;
-    if (!WaitUntil([&] { return listens(_Port); })) {
+    // A publisher that is waiting takes the one connection at once, and with it the listening socket.
+    const auto listens = [&] {
+        if (_Protocol == Protocol::Udp) return IsUdpPortBound(_Port);
+        return IsTcpPortListening(_Port) || std::filesystem::exists(File());
+    };
+    if (!WaitUntil(listens)) {
         throw std::runtime_error("The receiver does not listen:\n" + _Process->Output());
     }
 }

@@ -1,0 +1,345 @@
+#include <filesystem>
+#include <random>
+
+#include <malloc.h>
+
+#include "live_fixture.h"
+#include "support/receivers.h"
+#include "transcoder_job.h"
+
+namespace ZEL::Test {
+namespace {
+
+using Protocol = Receiver::Protocol;
+
+const std::vector<Report> kOk = {{ZELErrorCodeC_Ok, "Ok"}};
+
+/// A player with listeners for its outputs.
+class Outputs : public LivePlayerTest {
+protected:
+    void TearDown() override { host.Close(); }
+
+    bool StartPush(const std::string& url, int64_t bit_rate = 2'000'000) {
+        return host->StartPush(url.c_str(), bit_rate, Reports::Callback, &status, Reports::Callback, &errors);
+    }
+    void StopPush() {
+        const size_t before = stops.Size();
+        host->StopPush([](void* list) { static_cast<Recorded<bool>*>(list)->Add(true); }, &stops);
+        ASSERT_TRUE(stops.WaitForSize(before + 1));
+    }
+
+    void Forward(const std::string& major_url, const std::string& sub_url = "", bool reencode = false) {
+        host->SetForwardingUrls(major_url.c_str(), sub_url.c_str());
+        host->DirectForwardingSwitch(true, reencode, 1'000'000, Reports::Callback, &major_reports, Reports::Callback,
+                                     &sub_reports, Reports::Callback, &status);
+    }
+    void StopForwarding() { host->DirectForwardingSwitch(false, 0, 0, {}, {}, {}, {}, {}, {}); }
+
+    void WaitForSent(int count) {
+        const int goal = major->Sent() + count;
+        ASSERT_TRUE(WaitUntil([&] { return major->Sent() >= goal; }));
+    }
+
+    /// The pictures are an unbroken run of the looping clip's own, to the last bit.
+    static void ExpectUnchanged(const std::vector<ClipPicture>& pictures, const std::string& clip) {
+        const auto original = ReadClip(clip);
+        ASSERT_GE(pictures.size(), 10u);
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            ASSERT_EQ(pictures[i].checksum, original.at((pictures[0].number + i) % original.size()).checksum) << i;
+        }
+        EXPECT_EQ(CountOwnMetadata(pictures), pictures.size());
+    }
+
+    /// The pictures have this size, rising times and their own metadata.
+    static void ExpectEncoded(const std::vector<ClipPicture>& pictures, int width, int height) {
+        ASSERT_GE(pictures.size(), 3u);
+        EXPECT_EQ(pictures[0].width, width);
+        EXPECT_EQ(pictures[0].height, height);
+        EXPECT_NE(pictures[1].number, pictures[0].number);
+        EXPECT_GE(CountOwnMetadata(pictures), pictures.size() - 1);
+        for (size_t i = 2; i < pictures.size(); ++i) ASSERT_GT(pictures[i].seconds, pictures[i - 1].seconds) << i;
+    }
+
+    static double FrameRateOf(const std::vector<ClipPicture>& pictures) {
+        return static_cast<double>(pictures.size() - 1) / (pictures.back().seconds - pictures.front().seconds);
+    }
+
+    Reports status;
+    Reports errors;
+    Reports major_reports;
+    Reports sub_reports;
+    Recorded<bool> stops;
+};
+
+TEST_F(Outputs, APushThatIsStartedBeforeTheSourceOpensGivesACompleteFileAtItsLimit) {
+    ASSERT_TRUE(host.Open("udp://127.0.0.1:5000"));
+    host->SetPushFrameRate(5);
+    EXPECT_FALSE(host->StartPush(nullptr, 0, Reports::Callback, &status, nullptr, nullptr));
+    EXPECT_TRUE(StartPush("push.mp4"));
+    EXPECT_TRUE(StartPush("second.mp4"));
+    major.emplace(MakeClip("major.ts"));
+    ASSERT_TRUE(status.WaitForSize(1));
+    EXPECT_FALSE(StartPush("third.mp4"));
+    ASSERT_TRUE(host.WaitForPictures(50));
+    StopPush();
+
+    const auto pictures = ReadClip("push.mp4");
+    ExpectEncoded(pictures, 1920, 1080);
+    EXPECT_LE(FrameRateOf(pictures), 5.1);
+    EXPECT_EQ(status.All(), kOk);
+    EXPECT_FALSE(std::filesystem::exists("second.mp4"));
+    EXPECT_TRUE(host.WaitForPictures(10));
+}
+
+TEST_F(Outputs, APushThatWaitsForItsSourceCanBeStopped) {
+    ASSERT_TRUE(host.Open("udp://127.0.0.1:5000"));
+    ASSERT_TRUE(StartPush("push.ts"));
+    StopPush();
+    EXPECT_EQ(status.Count("before the source had opened"), 1u);
+    ASSERT_TRUE(StartPush("push.ts"));
+    EXPECT_LT(host.Close(), kPromptly);
+}
+
+TEST_F(Outputs, APushCanBeRestartedFromItsDoneCallbackAndEndsWithThePlayer) {
+    Play();
+    ASSERT_TRUE(StartPush("no/folder.ts"));
+    ASSERT_TRUE(status.WaitFor("avio open failed"));
+    ASSERT_TRUE(StartPush("first.mp4"));
+    ASSERT_TRUE(status.WaitForSize(2));
+
+    std::function<void()> restart = [&] { EXPECT_TRUE(StartPush("second.mp4")); };
+    host->StopPush([](void* action) { (*static_cast<std::function<void()>*>(action))(); }, &restart);
+    ASSERT_TRUE(status.WaitForSize(3));
+    ASSERT_TRUE(host.WaitForPictures(10));
+    host.Close();
+    ExpectEncoded(ReadClip("second.mp4"), 1920, 1080);
+}
+
+TEST_F(Outputs, APushOntoAFullDiskIsReportedAndThePictureGoesOn) {
+    Play();
+    std::filesystem::create_symlink("/dev/full", "push.ts");
+    ASSERT_TRUE(StartPush("push.ts"));
+    ASSERT_TRUE(errors.WaitFor("No space left"));
+    EXPECT_TRUE(host.WaitForPictures(20));
+    EXPECT_FALSE(StartPush("other.ts"));
+    StopPush();
+    EXPECT_TRUE(StartPush("other.ts"));
+}
+
+TEST_F(Outputs, SilentListenersHoldUpNeitherThePictureNorDestruction) {
+    const SilentServer listener(7000);
+    Play();
+    ASSERT_TRUE(StartPush("rtmp://127.0.0.1:7000/a/push"));
+    Forward("rtsp://127.0.0.1:7000/forward");
+    ASSERT_TRUE(host.WaitForPictures(10));
+    EXPECT_LT(host.Close(), kPromptly);
+}
+
+TEST_F(Outputs, FrozenReceiversHoldUpNeitherThePictureNorDestruction) {
+    Receiver pushed(Protocol::Rtmp, 7000);
+    Receiver forwarded(Protocol::Rtsp, 7010);
+    Play({.frame_rate = {50, 1}});
+    ASSERT_TRUE(StartPush(pushed.Url(), 50'000'000));
+    Forward(forwarded.Url());
+    ASSERT_TRUE(pushed.WaitForPictures(1));
+    pushed.Freeze();
+    forwarded.Freeze();
+    EXPECT_TRUE(host.WaitForPictures(100));
+    EXPECT_LT(host.Close(), kPromptly);
+}
+
+TEST_F(Outputs, AFrozenReceiverDoesNotMakeMemoryGrow) {
+    const Painter noise = [random = std::minstd_rand()](AVFrame& picture, int number) mutable {
+        PaintNumbered(picture, number);
+        std::generate_n(picture.data[0], picture.linesize[0] * picture.height / 2, std::ref(random));
+    };
+    Receiver forwarded(Protocol::Rtmp);
+    Play({.frame_rate = {400, 1}, .bit_rate = 40'000'000, .paint = noise});
+    host->SetMaxMajorFrameRate(5);
+    Forward(forwarded.Url());
+    ASSERT_TRUE(forwarded.WaitForPictures(1));
+    forwarded.Freeze();
+
+    constexpr int kLoops = 30;
+    const auto heap = [] { return static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    const double before = heap();
+    WaitForSent(kLoops * ClipOptions().frames);
+    EXPECT_LT(heap() - before, 0.5 * kLoops * static_cast<double>(std::filesystem::file_size("major.ts")));
+}
+
+TEST_F(Outputs, ReceiversThatVanishAndReturnAreServedAgain) {
+    Receiver pushed(Protocol::Rtsp, 7000);
+    Receiver forwarded(Protocol::Rtmp, 7010);
+    Play({.frame_rate = {50, 1}});
+    ASSERT_TRUE(StartPush(pushed.Url()));
+    Forward(forwarded.Url());
+    ASSERT_TRUE(pushed.WaitForPictures(1));
+    ASSERT_TRUE(forwarded.WaitForPictures(1));
+
+    pushed.Stop();
+    forwarded.Stop();
+    ASSERT_TRUE(errors.WaitForSize(1));
+    ASSERT_TRUE(major_reports.WaitForSize(2));
+    EXPECT_TRUE(host.WaitForPictures(20));
+    pushed.Start();
+    forwarded.Start();
+    EXPECT_TRUE(pushed.WaitForPictures(5));
+    EXPECT_TRUE(forwarded.WaitForPictures(5));
+
+    std::vector<int> codes;
+    for (const Report& report : major_reports.All()) codes.push_back(report.code);
+    EXPECT_EQ(codes, (std::vector<int>{ZELErrorCodeC_Ok, ZELErrorCodeC_AVFormatError, ZELErrorCodeC_Ok}));
+}
+
+TEST_F(Outputs, TheMajorStreamIsForwardedUnchangedAndAnHevcSubStreamAsH264) {
+    Play({}, ClipOptions{.codec = AV_CODEC_ID_HEVC, .width = 256, .height = 144});
+    Forward("major.mp4", "sub.flv");
+    ASSERT_TRUE(status.WaitForSize(1));
+    WaitForSent(50);
+    StopForwarding();
+
+    const auto forwarded = ReadClip("major.mp4");
+    ExpectUnchanged(forwarded, "major.ts");
+    EXPECT_NEAR(FrameRateOf(forwarded), 25, 5);
+    ExpectEncoded(ReadClip("sub.flv"), 256, 144);
+    EXPECT_EQ(major_reports.All(), kOk);
+    EXPECT_EQ(status.All(), kOk);
+}
+
+TEST_F(Outputs, ForwardingThatIsSwitchedOnEarlyAndAgainGivesWholeFiles) {
+    ASSERT_TRUE(host.Open("udp://127.0.0.1:5000", "udp://127.0.0.1:5002"));
+    Forward("major.mp4", "sub.mp4");
+    major.emplace(MakeClip("major.ts"), 5000);
+    sub.emplace(MakeClip("sub.ts", {.width = 256, .height = 144}), 5002);
+    ASSERT_TRUE(major_reports.WaitForSize(1));
+    ASSERT_TRUE(sub_reports.WaitForSize(1));
+    WaitForSent(15);
+    Forward("major.mp4", "sub.mp4");
+    WaitForSent(40);
+    host.Close();
+
+    ExpectUnchanged(ReadClip("major.mp4"), "major.ts");
+    ExpectUnchanged(ReadClip("sub.mp4"), "sub.ts");
+}
+
+TEST_F(Outputs, AReencodeKeepsItsSizeAndRateAndOutlastsAStall) {
+    Play({.frame_rate = {50, 1}});
+    host->SetTargetResolution(640, 360);
+    host->SetForwardingFrameRate(10);
+    Forward("forward.ts", "", true);
+    ASSERT_TRUE(status.WaitForSize(1));
+    WaitForSent(60);
+
+    major->Pause();
+    ASSERT_TRUE(WaitForBlackWindow());
+    major->Resume();
+    WaitForSent(30);
+    StopForwarding();
+
+    const auto pictures = ReadClip("forward.ts");
+    ExpectEncoded(pictures, 640, 360);
+    EXPECT_LE(FrameRateOf(pictures), 10.1);
+    const auto numbers = Column(pictures, &ClipPicture::number);
+    const auto repeated = std::adjacent_find(numbers.begin(), numbers.end());
+    ASSERT_GT(numbers.end() - repeated, 10);
+    EXPECT_EQ(repeated[9], repeated[0]);
+    EXPECT_NE(numbers.back(), numbers[numbers.size() - 2]);
+}
+
+TEST_F(Outputs, ForwardingFailuresReachTheirListeners) {
+    Play();
+    Forward("");
+    EXPECT_EQ(status.All(),
+              (std::vector<Report>{{6, "DirectForwardingPipeline: both out_major_url and out_sub_url is empty"}}));
+    Forward("forward.ts", "", true);
+    EXPECT_TRUE(status.WaitFor("target resolution is not set"));
+    Forward("no/folder.ts", "sub.ts");
+    EXPECT_TRUE(major_reports.WaitFor("avio open failed"));
+    EXPECT_TRUE(sub_reports.WaitFor("no input"));
+    std::filesystem::create_symlink("/dev/full", "full.ts");
+    Forward("full.ts");
+    ASSERT_TRUE(major_reports.WaitFor("Ok"));
+    WaitForSent(5);
+    StopForwarding();
+    EXPECT_EQ(major_reports.Count("No space left"), 1u);
+}
+
+TEST_F(Outputs, ForwardingCanBeRedirectedFromItsOwnCallback) {
+    Play();
+    std::function<void()> redirect = [&] { Forward("forward.ts"); };
+    const auto callback = [](ZELErrorCodeC, const char*, void* action) {
+        (*static_cast<std::function<void()>*>(action))();
+    };
+    host->SetForwardingUrls("no/folder.ts", nullptr);
+    host->DirectForwardingSwitch(true, 0, 0, callback, &redirect, {}, {}, {}, {});
+    ASSERT_TRUE(major_reports.WaitForSize(1));
+    WaitForSent(30);
+    host.Close();
+    ExpectUnchanged(ReadClip("forward.ts"), "major.ts");
+}
+
+TEST_F(Outputs, APlaybackPlayerPushesAndForwardsAcrossASeek) {
+    ASSERT_TRUE(host.Open(MakeClip("clip.mp4", {.width = 480, .height = 270, .frames = 1000, .b_frames = 2})));
+    ASSERT_TRUE(StartPush("push.mp4"));
+    Forward("forward.mp4", "", true);
+    ASSERT_TRUE(status.WaitForSize(1));
+    ASSERT_TRUE(WaitUntil([&] { return host.pictures.Size() > 0 && host.PictureNumbers().back() > 50; }));
+    host->SeekToRatio(0);
+    ASSERT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() < 50; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() > 30; }));
+    host.Close();
+
+    const auto original = Column(ReadClip("clip.mp4"), &ClipPicture::checksum);
+    for (const char* file : {"push.mp4", "forward.mp4"}) {
+        SCOPED_TRACE(file);
+        const auto pictures = ReadClip(file);
+        ExpectEncoded(pictures, 480, 270);
+        const auto numbers = Column(pictures, &ClipPicture::number);
+        EXPECT_FALSE(std::is_sorted(numbers.begin(), numbers.end()));
+    }
+    for (const ClipPicture& picture : ReadClip("forward.mp4")) EXPECT_EQ(picture.checksum, original.at(picture.number));
+}
+
+class NetworkOutputs : public Outputs, public testing::WithParamInterface<Protocol> {
+protected:
+    Receiver pushed{GetParam(), 7000};
+    Receiver forwarded{GetParam(), 7010};
+};
+
+TEST_P(NetworkOutputs, ALivePlayerPushesAndForwards) {
+    Play();
+    ASSERT_TRUE(StartPush(pushed.Url()));
+    Forward(forwarded.Url());
+    ASSERT_TRUE(status.WaitForSize(1));
+    ASSERT_TRUE(host.WaitForPictures(30));
+    StopPush();
+    StopForwarding();
+    ExpectEncoded(pushed.Finish(), 1920, 1080);
+    ExpectUnchanged(forwarded.Finish(), "major.ts");
+}
+
+TEST_P(NetworkOutputs, APlaybackPlayerPushesAndForwards) {
+    ASSERT_TRUE(host.Open(MakeClip("clip.mp4", {.frames = 1500})));
+    ASSERT_TRUE(StartPush(pushed.Url()));
+    Forward(forwarded.Url());
+    ASSERT_TRUE(pushed.WaitForPictures(5));
+    StopPush();
+    StopForwarding();
+    ExpectEncoded(pushed.Finish(), 320, 180);
+    ExpectUnchanged(forwarded.Finish(), "clip.mp4");
+}
+
+TEST_P(NetworkOutputs, ALivePlayerReencodes) {
+    Play({.codec = AV_CODEC_ID_HEVC});
+    host->SetTargetResolution(480, 270);
+    Forward(forwarded.Url(), "", true);
+    ASSERT_TRUE(forwarded.WaitForPictures(5));
+    StopForwarding();
+    ExpectEncoded(forwarded.Finish(), 480, 270);
+}
+
+INSTANTIATE_TEST_SUITE_P(, NetworkOutputs, testing::Values(Protocol::Udp, Protocol::Rtsp, Protocol::Rtmp),
+                         [](const auto& test) { return ToString(test.param); });
+
+}  // namespace
+}  // namespace ZEL::Test

@@ -1,0 +1,229 @@
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/files.h"
+#include "support/peers.h"
+#include "support/receivers.h"
+#include "support/sample_flight.h"
+#include "support/x_server.h"
+#include "transcoder_job.h"
+
+namespace ZEL::Test {
+namespace {
+
+using ByteSinkJob = Job<Transcoder::InitParameterTranscodeCustomIO>;
+
+constexpr int64_t kBitRate = 2'000'000;
+
+/// For each picture of a file, how many of its pixels are much brighter than a dark clip.
+std::vector<int> Ink(const std::string& path) {
+    std::vector<int> ink;
+    ReadClip(path, [&](const AVFrame& picture) {
+        int count = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            const uint8_t* row = picture.data[0] + y * picture.linesize[0];
+            count += static_cast<int>(std::count_if(row, row + picture.width, [](uint8_t luma) { return luma > 128; }));
+        }
+        ink.push_back(count);
+    });
+    return ink;
+}
+
+TEST(Transcode, EveryPictureArrivesWithItsOwnMetadataWithoutADisplay) {
+    unsetenv("DISPLAY");
+    TranscodeJob job(MakeClip("in.ts", {.frames = 100, .frame_rate = {30000, 1001}, .b_frames = 2}), "out.mp4");
+    job.record.bitrate = kBitRate;
+    std::vector<ClipPicture> pictures;
+    job.on_finished = [&] { pictures = ReadClip("out.mp4"); };
+    ASSERT_TRUE(job.Run());
+
+    ASSERT_EQ(Column(pictures, &ClipPicture::number), Numbers(0, 100));
+    EXPECT_GE(CountOwnMetadata(pictures), 99u);  // The decoder gives a stream's first picture none.
+    EXPECT_EQ(pictures[0].width, 1920);
+    EXPECT_EQ(pictures[0].height, 1080);
+    EXPECT_NEAR(pictures[99].seconds - pictures[0].seconds, 99 * 1001.0 / 30000, 0.002);
+    EXPECT_EQ(job.positions.All(), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(job->GetPosition(), 3);
+    EXPECT_EQ(job->GetDuration(), 3);
+    EXPECT_EQ(job.status.Count("start render video"), 1u);
+
+    job.Destroy();
+    EXPECT_EQ(job.finished, 1);
+    EXPECT_EQ(job.errors.All(), std::vector<Report>{});
+}
+
+TEST(Transcode, TheDisplayIsDrawnInAndFollowsTheSwitches) {
+    const auto flight = [](int) { return SampleFlightMetadata(0); };
+    TranscodeJob job(MakeClip("in.ts", {.frames = 40, .paint = PaintSolid(40), .metadata = flight}), "out.ts");
+    job.record.bitrate = 4 * kBitRate;
+    job.record.osd_operator = ZELOSDOperator::Full;
+    ASSERT_TRUE(job.Run());
+    const std::vector<int> full = Ink("out.ts");
+    ASSERT_EQ(full.size(), 40u);
+    EXPECT_GT(*std::min_element(full.begin() + 1, full.end()), 10'000);
+
+    // A pipe holds the input back until the switch has been made.
+    Shell("mkfifo pipe.ts");
+    TranscodeJob switched("pipe.ts", "switched.ts");
+    switched.record.bitrate = 4 * kBitRate;
+    switched.record.osd_operator = ZELOSDOperator::Full;
+    ASSERT_TRUE(switched.Start());
+    switched->OsdSwitch(ZELOSDOperator::Hidden);
+    Shell("cat in.ts > pipe.ts");
+    ASSERT_TRUE(switched.WaitForEnd());
+    EXPECT_LT(Ink("switched.ts").at(39), full[39] / 2);
+}
+
+TEST(Transcode, AByteSinkReceivesTheWholeStream) {
+    std::string bytes;
+    ByteSinkJob job(MakeClip("in.mp4", {.codec = AV_CODEC_ID_HEVC, .frames = 30, .bit_rate = kBitRate}));
+    job.record.output_format = "flv";
+    job.record.sink_callback = [](uint8_t* block, size_t size, void* text) {
+        static_cast<std::string*>(text)->append(block, block + size);
+    };
+    job.record.sink_user = &bytes;
+    ASSERT_TRUE(job.Run());
+
+    EXPECT_EQ(bytes.size() % 188, 0u);
+    WriteFile("out.ts", bytes);
+    EXPECT_EQ(Column(ReadClip("out.ts"), &ClipPicture::number), Numbers(0, 30));
+}
+
+TEST(Transcode, APartOfAFileCanBeChosen) {
+    TranscodeJob job(MakeClip("in.mp4", {.frames = 100, .gop = 5}), "out.ts");
+    job.record.bitrate = kBitRate;
+    job.record.start_position = 50;
+    job.record.end_position = 75;
+    ASSERT_TRUE(job.Run());
+
+    const auto pictures = ReadClip("out.ts");
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_NEAR(pictures.front().number, 50, 5);
+    EXPECT_NEAR(pictures.back().number, 75, 5);
+}
+
+TEST(Transcode, APauseLosesNothingAndDestructionEndsIt) {
+    const std::string clip = MakeClip("in.ts", {.frames = 60});
+    for (const bool resume : {true, false}) {
+        TranscodeJob job(clip, "out.mp4");
+        job.record.bitrate = kBitRate;
+        ASSERT_TRUE(job.Start());
+        job->Pause(true);
+        // Until a whole second has passed without a picture.
+        ASSERT_TRUE(WaitUntil([&] { return job.frame_rates.CountIf([](int64_t rate) { return rate == 0; }) > 0; }));
+        EXPECT_EQ(job.finished, 0);
+        if (resume) {
+            job->Pause(false);
+            ASSERT_TRUE(job.WaitForEnd());
+        }
+        job.on_finished = [&] { EXPECT_LE(job->GetPosition(), 2); };
+        job.Destroy();
+
+        EXPECT_EQ(job.finished, 1);
+        const auto numbers = Column(ReadClip("out.mp4"), &ClipPicture::number);
+        EXPECT_EQ(numbers, Numbers(0, resume ? 60 : static_cast<int>(numbers.size())));
+    }
+}
+
+TEST(Transcode, AFullDiskIsReportedBeforeTheEnd) {
+    std::filesystem::create_symlink("/dev/full", "out.ts");
+    TranscodeJob job(MakeClip("in.ts"), "out.ts");
+    job.record.bitrate = kBitRate;
+    job.on_finished = [&] { EXPECT_EQ(job.errors.Count("No space left"), 1u); };
+    ASSERT_TRUE(job.Run());
+}
+
+TEST(Transcode, WhatCannotBeOpenedIsReported) {
+    const std::string clip = MakeClip("in.ts", {.frames = 10});
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.ts", "out.ts"}, {clip, "no/folder.ts"}, {clip, "out.unknown"}, {clip, "rtmp://127.0.0.1:9/a/b"}};
+    for (const auto& [input, output] : cases) {
+        TranscodeJob job(input, output);
+        ASSERT_TRUE(job.Start());
+        const auto failed = [](const Report& report) { return report.code != ZELErrorCodeC_Ok; };
+        EXPECT_TRUE(WaitUntil([&] { return job.status.CountIf(failed) > 0; })) << input << " to " << output;
+        EXPECT_EQ(job->GetPosition(), 0);
+        job.Destroy();
+        EXPECT_EQ(job.finished, 0);
+    }
+}
+
+template <typename Kind>
+std::vector<Report> Refusal(Kind job) {
+    EXPECT_FALSE(job.Start());
+    job.record.error_callback = nullptr;
+    EXPECT_FALSE(job.Start());
+    return job.status.All();
+}
+
+TEST(Transcoder, BadRecordsAreRefusedWithOneReport) {
+    const auto once = [](int code, const char* text) { return std::vector<Report>{{code, text}}; };
+    EXPECT_EQ(Refusal(TranscodeJob("", "out.ts")), once(6, "Two input sources cannot be empty at the same time"));
+    EXPECT_EQ(Refusal(TranscodeJob("in.ts", "")), once(6, "The output URL cannot be empty"));
+    EXPECT_EQ(Refusal(ByteSinkJob("in.ts")), once(6, "The output format cannot be empty"));
+    EXPECT_EQ(Refusal(CopyJob("", "out.ts")), once(6, "both major_url and sub_url was empty"));
+    EXPECT_EQ(Refusal(Job<Transcoder::InitParameterCopyCustomIO>("in.ts")),
+              once(4, "A stream copy into a byte sink is not supported"));
+    EXPECT_EQ(Transcoder::CreateInstance(static_cast<Transcoder::InitParameterCopyInternalIO*>(nullptr)), nullptr);
+}
+
+template <typename Kind>
+void ExpectPromptDestruction() {
+    const std::string clip = MakeClip("in.ts");
+    const SilentServer server(7000);
+    const std::pair<std::string, std::string> cases[] = {
+        {clip, "rtmp://127.0.0.1:7000/a/b"}, {clip, "rtsp://127.0.0.1:7000/a"}, {"udp://127.0.0.1:5000", "out.ts"}};
+    for (const auto& [input, output] : cases) {
+        for (const bool at_once : {true, false}) {
+            Kind job(input, output);
+            ASSERT_TRUE(job.Start());
+            EXPECT_TRUE(at_once || WaitUntil([&] { return job->GetDuration() > 0 || IsUdpPortBound(5000); }));
+            EXPECT_LT(TimeOf([&] { job.Destroy(); }), kPromptly) << input << " to " << output;
+        }
+    }
+}
+
+TEST(Transcoder, DestructionDoesNotWaitForASilentPeer) {
+    ExpectPromptDestruction<TranscodeJob>();
+    ExpectPromptDestruction<CopyJob>();
+}
+
+class TranscodeToNetwork : public testing::TestWithParam<Receiver::Protocol> {};
+
+TEST_P(TranscodeToNetwork, AFileShorterThanThePreRollArrivesWhole) {
+    Receiver receiver(GetParam());
+    TranscodeJob job(MakeClip("in.ts", {.frames = 30}), receiver.Url());
+    job.record.bitrate = kBitRate;
+    std::atomic<int> data_calls = 0;
+    job.record.data_callback = [](uint8_t*, uint64_t, int, void* calls) { ++*static_cast<std::atomic<int>*>(calls); };
+    job.record.data_user = &data_calls;
+    ASSERT_TRUE(job.Run());
+
+    const auto pictures = receiver.Finish();
+    EXPECT_EQ(Column(pictures, &ClipPicture::number), Numbers(0, 30));
+    EXPECT_GE(CountOwnMetadata(pictures), 29u);
+    EXPECT_GE(data_calls, 29);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TranscodeToNetwork,
+                         testing::Values(Receiver::Protocol::Udp, Receiver::Protocol::Rtsp, Receiver::Protocol::Rtmp),
+                         [](const auto& test) { return ToString(test.param); });
+
+TEST(Transcode, ALiveStreamIsShownInTheWindowWhileItIsSent) {
+    const XServer server;
+    const XWindow window(640, 360);
+    const UdpSender sender(MakeClip("in.ts", {.paint = PaintSolid(235)}));
+    Receiver receiver(Receiver::Protocol::Udp);
+    TranscodeJob job(sender.Url(), receiver.Url());
+    job.record.window_handle = window.Handle();
+    ASSERT_TRUE(job.Start());
+
+    EXPECT_TRUE(WaitUntil([&] { return window.Pixel(200, 120).Near({255, 255, 255}, 8); }));
+    EXPECT_TRUE(receiver.WaitForPictures(10));
+    EXPECT_TRUE(WaitUntil([&] { return job->GetPosition() > 0 && job->GetCurrentFramerate() > 0; }));
+    job.Destroy();
+    EXPECT_EQ(job.finished, 1);
+}
+
+}  // namespace
+}  // namespace ZEL::Test
