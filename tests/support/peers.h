@@ -106,9 +106,6 @@ public:
     explicit SilentServer(int port);
 };
 
-/// Routes multicast over this network namespace's loopback adapter.
-void AllowMulticastOnLoopback();
-
 /// A wired network adapter in this network namespace, up and with a carrier. A `UdpSender` at its `FarEnd`
 /// reaches the multicast receivers on this adapter and no others.
 class NetworkLink {

@@ -112,10 +112,6 @@ SilentServer::SilentServer(int port)
     : Server(port, "exec python3 -c 'import signal, socket; server = socket.create_server((\"127.0.0.1\", " +
                        std::to_string(port) + ")); signal.pause()'") {}
 
-void AllowMulticastOnLoopback() {
-    Shell("ip link set lo multicast on && ip route replace 224.0.0.0/4 dev lo");
-}
-
 NetworkLink::NetworkLink(std::string name, std::string address) : _Name(std::move(name)), _Address(std::move(address)) {
     Shell("ip link add " + _Name + " type veth peer name " + FarEnd() + " && ip link set " + _Name + " up");
     if (!_Address.empty()) Shell("ip address add " + _Address + "/24 dev " + _Name);

@@ -1,6 +1,7 @@
 #include "platform/window/connection.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include <poll.h>
 #include <xcb/xcbext.h>
@@ -17,11 +18,18 @@ constexpr auto kFirstAnswerTimeout = 10s;
 template <typename T>
 using Reply = Owned<T, std::free>;
 
+xcb_connection_t* Connect() {
+    // The library that finds the display's credentials keeps their path in a buffer without a lock.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    return xcb_connect(nullptr, nullptr);
+}
+
 }  // namespace
 
 WindowConnection::WindowConnection(uint64_t window) : _Id(static_cast<xcb_window_t>(window)) {
     if (window == 0 || window != _Id) return;
-    _Connection.reset(xcb_connect(nullptr, nullptr));
+    _Connection.reset(Connect());
     if (xcb_connection_has_error(Get())) return;
 
     _State = State::Ready;

@@ -15,7 +15,7 @@ using LiveLifecycle = LivePlayerTest;
 constexpr int kLongestDestructionMs = 3000;
 
 TEST_F(LiveLifecycle, EndsPromptlyJustAfterCreationAndOnASilentSource) {
-    AllowMulticastOnLoopback();
+    const NetworkLink link("eth0", "10.1.0.1");
     const SilentServer silent(7000);
     host.record.show_loading_animation = 1;
     for (const char* url : {"udp://127.0.0.1:5000", "udp://239.1.1.1:5000", "rtsp://127.0.0.1:7000/a",

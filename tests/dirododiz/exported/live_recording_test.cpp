@@ -49,15 +49,14 @@ TEST_F(LiveRecording, LosesNoPictureAcrossAnOutageAndShowsTheFirstKeyFrameAfterI
 
     ASSERT_TRUE(host.WaitForPictures());
     EXPECT_TRUE(WaitForBlackWindow());
+    ASSERT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() >= kFirstAfter; }));
     ASSERT_TRUE(WaitUntil([&] { return major->Finished() && sub->Finished(); }));
     ASSERT_TRUE(WaitForBlackWindow());
     host.Close();
 
     const std::vector<int> shown = host.PictureNumbers();
-    const auto back = std::lower_bound(shown.begin(), shown.end(), kFirstAfter);
-    ASSERT_NE(back, shown.end());
     // The key frame itself is the new decoder's first picture, which has no metadata to tell its number.
-    EXPECT_LE(*back, kKeyFrameAfter + 1);
+    EXPECT_LE(*std::lower_bound(shown.begin(), shown.end(), kFirstAfter), kKeyFrameAfter + 1);
     EXPECT_GE(log.Count("---Flush major decoder---"), 1u);
     EXPECT_GE(log.Count("---Flush sub decoder---"), 1u);
 
