@@ -34,8 +34,9 @@ void CheckParameter(const InitParameter& parameter) {
                                ratio.num, ratio.den),
                         ErrorCode::InvalidParamError, ZEL_HERE);
     }
-    if (parameter.major_url.empty())
+    if (parameter.major_url.empty()) {
         throw Exception("Major Url must not empty", ErrorCode::InvalidParamError, ZEL_HERE);
+    }
 }
 
 void StopInput(InputStream& stream, const char* name) {

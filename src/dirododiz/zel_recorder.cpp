@@ -26,6 +26,11 @@ std::string ClaimRecordingName(const std::string& root) {
     return FormatLocalTimestamp(now);
 }
 
+void ReleaseRecordingName(const std::string& root, const std::string& name) {
+    std::error_code not_empty;
+    std::filesystem::remove(VideoFolder(root) + "/" + name, not_empty);
+}
+
 Recorder::Recorder(const InitParameter& parameter) : _Root(parameter.root), _Name(parameter.name), _Tag(parameter.tag) {
     NewSegment(parameter.first_part, parameter.stream);
     _Writer = Thread("zel-recorder", [this] { _WriterThread(); });
@@ -40,20 +45,14 @@ void Recorder::PushPacket(Packet packet) {
 }
 
 void Recorder::NewSegment(int64_t part, const std::optional<Stream>& stream) {
-    PartRequest request{part};
-    if (stream && stream->codec_context) {
-        request.codec.reset(Allocated(avcodec_parameters_alloc()));
-        if (avcodec_parameters_from_context(request.codec.get(), stream->codec_context) < 0) throw std::bad_alloc();
-        request.time_base = stream->time_base;
-    }
-    _Jobs.Push({.part = std::move(request)});
+    _Jobs.Push({.part = {part, stream.value_or(Stream{})}});
 }
 
 void Recorder::_WriterThread() {
     while (auto job = _Jobs.Pop()) {
         try {
             if (!job->packet) {
-                _BeginPart(std::move(job->part));
+                _BeginPart(job->part);
             } else if (_Part) {
                 _Part->Write(job->packet);
             }
@@ -64,15 +63,14 @@ void Recorder::_WriterThread() {
     _Part.reset();
 }
 
-void Recorder::_BeginPart(PartRequest request) {
-    const int64_t number = request.number;
-    if (request.codec) _Current = std::move(request);
+void Recorder::_BeginPart(const PartRequest& request) {
+    if (request.stream.codec) _Stream = request.stream;
 
     const std::string folder = VideoFolder(_Root) + "/" + _Name;
-    if (!_Current.codec || !EnsureFolder(VideoFolder(_Root)) || !EnsureFolder(folder)) return;
-    const std::string path = folder + "/vid_" + _Tag + "_" + _Name + ".part" + std::to_string(number) + ".ts";
+    if (!_Stream.codec || !EnsureFolder(VideoFolder(_Root)) || !EnsureFolder(folder)) return;
+    const std::string path = folder + "/vid_" + _Tag + "_" + _Name + ".part" + std::to_string(request.number) + ".ts";
     // When the new file cannot be opened, the recording goes on in the old one.
-    _Part = std::make_unique<RecorderSingle>(path, *_Current.codec, _Current.time_base);
+    _Part = std::make_unique<RecorderSingle>(path, *_Stream.codec, _Stream.time_base);
 }
 
 }  // namespace ZEL

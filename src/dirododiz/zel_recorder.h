@@ -17,6 +17,8 @@ class RecorderSingle;
 /// player or process has taken is advanced by a second. When no folder can be made, the plain time
 /// is returned, and the recorder logs the failure.
 std::string ClaimRecordingName(const std::string& root);
+/// Removes that folder again, unless something has been recorded into it.
+void ReleaseRecordingName(const std::string& root, const std::string& name);
 
 /// Records one stream, as it arrives, into a sequence of MPEG-TS files:
 /// "<root>/video/<name>/vid_<tag>_<name>.part<number>.ts".
@@ -27,10 +29,8 @@ class Recorder {
 public:
     /// What a part needs to know of the input.
     struct Stream {
-        /// Copied during the call.
-        const AVCodecContext* codec_context = nullptr;
-        /// The unit of the packets' time stamps.
-        AVRational time_base{1, 90000};
+        SharedCodecParameters codec;
+        AVRational time_base{1, 90000};  ///< The unit of the packets' time stamps.
     };
 
     struct InitParameter {
@@ -55,8 +55,7 @@ public:
 private:
     struct PartRequest {
         int64_t number = 0;
-        CodecParameters codec;  ///< Null keeps the stream of the previous part.
-        AVRational time_base{};
+        Stream stream;  ///< Without a codec, that of the previous part stays.
     };
     /// One step of the writer thread: a packet to write, or else a part to begin.
     struct Job {
@@ -65,7 +64,7 @@ private:
     };
 
     void _WriterThread();
-    void _BeginPart(PartRequest request);
+    void _BeginPart(const PartRequest& request);
 
     const std::string _Root;
     const std::string _Name;
@@ -73,7 +72,7 @@ private:
     BlockingQueue<Job> _Jobs;
 
     // The writer thread's own.
-    PartRequest _Current;
+    Stream _Stream;
     std::unique_ptr<RecorderSingle> _Part;
 
     Thread _Writer;

@@ -17,7 +17,7 @@ struct Source : DemuxedClip {
     explicit Source(const std::string& path, const ClipOptions& options = {}) : DemuxedClip(MakeClip(path, options)) {}
 
     Recorder::InitParameter Parameter(const std::string& root = ".") const {
-        return {.root = root, .name = "n", .tag = "hd", .stream = {codec.get(), time_base}};
+        return {.root = root, .name = "n", .tag = "hd", .stream = {CopyCodecParameters(*codec), time_base}};
     }
     void Push(Recorder& recorder, size_t first, size_t end) const {
         for (size_t i = first; i < end; ++i) recorder.PushPacket(packets.at(i));

@@ -119,10 +119,10 @@ void InputStream::_HandlePacket(DemuxerManager& demuxer, const Packet& packet) {
 CodecContext InputStream::_FetchCodecContext(DemuxerManager& demuxer) {
     const Demuxer::StreamParameters parameters = demuxer.GetParameters();
     _Codec = parameters.codec;
-    CodecContext context = _Codec ? demuxer.GetAVCodecContext() : nullptr;
+    CodecContext context = Demuxer::MakeCodecContext(parameters);
     if (!context || !_Parameter.recording) return context;
     try {
-        _Parameter.recording->Describe(_Parameter.channel, {context.get(), parameters.time_base});
+        _Parameter.recording->Describe(_Parameter.channel, {_Codec, parameters.time_base});
     } catch (...) {
         LogCurrentException("DecodeRenderPipeline: recorder");
     }

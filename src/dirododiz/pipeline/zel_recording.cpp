@@ -1,23 +1,27 @@
 #include "dirododiz/pipeline/zel_recording.h"
 
-#include <filesystem>
+#include <algorithm>
 
 #include <zel/config.h>
 
 namespace ZEL {
+namespace {
+
+bool IsSameStream(const AVCodecParameters& a, const AVCodecParameters& b) {
+    return a.codec_id == b.codec_id &&
+           std::equal(a.extradata, a.extradata + a.extradata_size, b.extradata, b.extradata + b.extradata_size);
+}
+
+}  // namespace
 
 Recording::Recording() : _Root(Config::GetOutPath()), _Name(ClaimRecordingName(_Root)) {}
 
 Recording::~Recording() {
-    if (_Track(VideoChannel::Major).recorder || _Track(VideoChannel::Sub).recorder) return;
-    std::error_code ignored;
-    std::filesystem::remove(_Root + "/video/" + _Name, ignored);
+    _Tracks = {};
+    ReleaseRecordingName(_Root, _Name);
 }
 
 void Recording::Describe(VideoChannel channel, const Recorder::Stream& stream) {
-    const AVCodecContext& context = *stream.codec_context;
-    std::vector<uint8_t> extradata(context.extradata, context.extradata + context.extradata_size);
-
     std::lock_guard lock(_Mutex);
     Track& track = _Track(channel);
     if (!track.recorder) {
@@ -25,13 +29,12 @@ void Recording::Describe(VideoChannel channel, const Recorder::Stream& stream) {
         track.recorder = std::make_unique<Recorder>(
             Recorder::InitParameter{.root = _Root, .name = _Name, .tag = tag, .first_part = _Part, .stream = stream});
         track.part = _Part;
-    } else if (track.codec != context.codec_id || track.extradata != extradata) {
+    } else if (!IsSameStream(*track.codec, *stream.codec)) {
         if (track.part == _Part) ++_Part;
         track.part = _Part;
         track.recorder->NewSegment(_Part, stream);
     }
-    track.codec = context.codec_id;
-    track.extradata = std::move(extradata);
+    track.codec = stream.codec;
 }
 
 void Recording::PushPacket(VideoChannel channel, const Packet& packet) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "dirododiz/zel_ground_control.h"
 #include "dirododiz/zel_recorder.h"
@@ -18,7 +17,7 @@ class Recording {
 public:
     /// Claims a folder under `Config::GetOutPath()`.
     Recording();
-    /// Closes the files, and removes the folder when no stream ever opened.
+    /// Closes the files, and removes the folder when there are none.
     ~Recording();
 
     /// Tells what the channel's packets are from now on. A stream that has changed begins a new part.
@@ -34,8 +33,7 @@ private:
     struct Track {
         std::unique_ptr<Recorder> recorder;
         int64_t part = 0;
-        AVCodecID codec = AV_CODEC_ID_NONE;
-        std::vector<uint8_t> extradata;
+        SharedCodecParameters codec;
     };
 
     Track& _Track(VideoChannel channel) { return _Tracks[static_cast<size_t>(channel)]; }
