@@ -4,6 +4,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "spatial/zel_known_cst.h"
+
 namespace ZEL::OSD {
 namespace {
 
@@ -50,6 +52,8 @@ std::shared_ptr<VBitmap> LoadLogo(const std::shared_ptr<VRenderer>& renderer) {
     try {
         // OpenCV would print a warning.
         if (!std::filesystem::is_regular_file(kLogoFile)) return nullptr;
+        // Its first call registers GDAL's drivers.
+        const auto lock = LockGdalDrivers();
         const cv::Mat colours = cv::imread(kLogoFile, cv::IMREAD_COLOR);
         if (colours.empty()) return nullptr;
 

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include <cpl_minixml.h>
 #include <ogrsf_frmts.h>
 
 #include "platform/system/unicode.h"
+#include "spatial/zel_known_cst.h"
 
 namespace ZEL::Motion {
 namespace {
@@ -141,10 +141,8 @@ const CPLXMLNode* FindChildElement(const CPLXMLNode* parent, long index) {
 }  // namespace
 
 ARMap LoadMap(const std::string& vector_path, const std::string& style_path) {
-    // Players start side by side: drivers must not be registered while another opens its dataset, nor a style table be
-    // read that is half written.
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    // The lock also keeps one player from reading the style table that another has half written.
+    const auto lock = LockGdalDrivers();
     GDALAllRegister();
     OGRStyleTable table;
     LoadStyleTable(table, style_path);

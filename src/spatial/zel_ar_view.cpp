@@ -40,7 +40,7 @@ std::optional<AlignedBox2d> FootprintBox(const GeoCamera& camera) {
 /// Clamped as well, against what rounding leaves of a cut through huge values.
 Platform::Point RoundInto(const AlignedBox2d& box, const Vector2d& pixel) {
     const Vector2d inside = pixel.cwiseMax(box.min()).cwiseMin(box.max());
-    return {static_cast<int>(inside.x() + 0.5), static_cast<int>(inside.y() + 0.5)};
+    return {static_cast<int>(std::lround(inside.x())), static_cast<int>(std::lround(inside.y()))};
 }
 
 /// Cuts rather than clamps, so that a line to a far-off end keeps its direction.

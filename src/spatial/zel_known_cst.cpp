@@ -38,6 +38,7 @@ std::string FindGeoidFile() {
 
 GeoidGrid::GeoidGrid(const std::string& path) {
     if (path.empty()) return;
+    const auto lock = LockGdalDrivers();
     GDALRegister_GTX();
     const char* const drivers[] = {"GTX", nullptr};
     const GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER, drivers));
@@ -68,6 +69,11 @@ const GeoidGrid& KnownCST::LoadGeoid() {
     // Never destroyed: a host may exit while its players still draw.
     static const GeoidGrid& grid = *new GeoidGrid(FindGeoidFile());
     return grid;
+}
+
+std::unique_lock<std::mutex> LockGdalDrivers() {
+    static std::mutex mutex;
+    return std::unique_lock(mutex);
 }
 
 void InitKnownCstEnvironment() {

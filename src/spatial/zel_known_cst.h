@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ namespace KnownCST {
 const GeoidGrid& LoadGeoid();
 
 }  // namespace KnownCST
+
+/// Hold this to register GDAL's drivers or to open a file with them: players start side by side, and GDAL does not
+/// guard the one against the other.
+[[nodiscard]] std::unique_lock<std::mutex> LockGdalDrivers();
 
 /// Load step: points GDAL at the folders "gdal/data" and "gdal/share" beside the host's executable, where they exist
 /// and the host has not chosen others, and reads the geoid.
