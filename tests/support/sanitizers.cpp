@@ -30,6 +30,8 @@ SANITIZER_HOOK __tsan_default_suppressions() {
            "called_from_lib:libgobject-2.0.so\n"
            "called_from_lib:libx264.so\n"
            "called_from_lib:libx265.so\n"
+           // GDAL locks each of its mutexes once under its master mutex, while no other thread can know of it.
+           "deadlock:CPLCreateOrAcquireMutexEx\n"
            // The drawing libraries never call our code. They unlock in tail calls, which `called_from_lib` trips over.
            "race:libcairo.so\n"
            "race:libharfbuzz.so\n"
