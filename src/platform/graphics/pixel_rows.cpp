@@ -160,9 +160,8 @@ void ConvertYuvRow(Pixel* row, int count, const uint8_t* y, const int16_t* u, co
         constexpr float kSixteenth = 1.0F / 16;
         const float red = gain.red / 255.0F, green = gain.green / 255.0F, blue = gain.blue / 255.0F;
         const Pixel alpha = Level(gain.alpha) << 24;
-        const auto level = [](float value) {
-            return Level(static_cast<int32_t>(value + 0.5F));
-        };  // NOLINT(*-roundings)
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): what is negative becomes 0 anyway, and `lround` is a call.
+        const auto level = [](float value) { return Level(static_cast<int32_t>(value + 0.5F)); };
         for (int x = 0; x < count; ++x) {
             const float luma = kLuma * (y[x] - 16);
             const float cb = u[x] - 128 * 16;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/graphics/geometry.h"
@@ -15,7 +16,9 @@ struct FontName {
     std::wstring locale;
     int size = 0;  ///< The em, in pixels.
 
-    auto operator<=>(const FontName&) const = default;
+    bool operator<(const FontName& other) const {
+        return std::tie(size, family, locale) < std::tie(other.size, other.family, other.locale);
+    }
 };
 
 /// A text as the share of each pixel that it covers.
