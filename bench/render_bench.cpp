@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include "platform/graphics/convert.h"
@@ -126,6 +125,7 @@ private:
     int _Frame = 0;
 };
 
+/// A picture that was allocated anew for each frame would show here.
 long PageFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -133,8 +133,6 @@ long PageFaults() {
 }
 
 void Render(benchmark::State& state, const Scene& scene) {
-    // Otherwise the allocator would keep a freed picture, and hide that it is allocated anew for each frame.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     Road road(scene);
     for (int i = 0; i < 4 * kPoolSize; ++i) road.ShowNext();
 

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace ZEL::Platform {
 namespace {
 
@@ -14,20 +16,47 @@ constexpr size_t kMaxSpareBuffers = 8;
 constexpr uint8_t kBlackLuma = 16;
 constexpr uint8_t kNeutralChroma = 128;
 
+/// Large buffers come straight from the system, which takes them back when a player ends; the heap would keep them.
+/// The address sanitizer, though, guards only the heap.
+bool IsMapped([[maybe_unused]] size_t size) {
+#ifdef __SANITIZE_ADDRESS__
+    return false;
+#else
+    return size >= size_t{1} << 20;
+#endif
+}
+
+struct Free {
+    size_t size = 0;
+
+    void operator()(uint8_t* buffer) const {
+        if (IsMapped(size)) {
+            munmap(buffer, size);
+        } else {
+            operator delete(buffer, kAlignment);
+        }
+    }
+};
+using Buffer = std::unique_ptr<uint8_t, Free>;
+
+Buffer Allocate(size_t size) {
+    if (!IsMapped(size)) return {static_cast<uint8_t*>(operator new(size, kAlignment)), Free{size}};
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    return {static_cast<uint8_t*>(mapped), Free{size}};
+}
+
 /// The spare buffers of one size. It lives as long as any picture of that size does.
 class BufferPool {
 public:
     static std::shared_ptr<uint8_t> Take(size_t size) {
         auto pool = _ForSize(size);
-        return {pool->_Take(size), [pool](uint8_t* buffer) { pool->_GiveBack(Buffer(buffer)); }};
+        Buffer taken = pool->_Take(size);
+        const Free free = taken.get_deleter();
+        return {taken.release(), [pool, free](uint8_t* buffer) { pool->_GiveBack(Buffer(buffer, free)); }};
     }
 
 private:
-    struct Free {
-        void operator()(uint8_t* buffer) const { operator delete(buffer, kAlignment); }
-    };
-    using Buffer = std::unique_ptr<uint8_t, Free>;
-
     static std::shared_ptr<BufferPool> _ForSize(size_t size) {
         static std::mutex mutex;
         static auto& pools = *new std::map<size_t, std::weak_ptr<BufferPool>>;
@@ -41,11 +70,11 @@ private:
         return pool;
     }
 
-    uint8_t* _Take(size_t size) {
+    Buffer _Take(size_t size) {
         std::lock_guard lock(_Mutex);
-        if (_Spare.empty()) return static_cast<uint8_t*>(operator new(size + Picture::kPadding, kAlignment));
+        if (_Spare.empty()) return Allocate(size + Picture::kPadding);
         // The one given back last is the likeliest to be in the processor's cache.
-        uint8_t* buffer = _Spare.back().release();
+        Buffer buffer = std::move(_Spare.back());
         _Spare.pop_back();
         return buffer;
     }
