@@ -70,7 +70,7 @@ public:
     /// The numbers of the pictures so far, for a clip with `NumberedMetadata`.
     std::vector<int> PictureNumbers() const {
         std::vector<int> numbers;
-        for (const Metadata& metadata : pictures.All()) numbers.push_back(metadata.position.flight_time);
+        for (const Metadata& metadata : pictures.All()) numbers.push_back(int{metadata.position.flight_time});
         return numbers;
     }
 

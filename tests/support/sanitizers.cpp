@@ -12,7 +12,8 @@ SANITIZER_HOOK __lsan_default_options() {
 }
 
 SANITIZER_HOOK __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"  // a few hundred bytes, once, as it reads its configuration
+    return "leak:libdbus-1.so\n"      // one block, when SDL looks for a message bus
+           "leak:libfontconfig.so\n"  // a few hundred bytes, once, as it reads its configuration
            "leak:libx265.so\n";
 }
 

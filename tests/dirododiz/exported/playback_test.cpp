@@ -85,7 +85,7 @@ TEST_F(Playback, PlaysALivePlayersRecordingWithItsDisplayToTheLastPicture) {
     host->TogglePause();
     ASSERT_TRUE(Ends(host));
     EXPECT_GT(std::chrono::steady_clock::now() - begin, (recorded.size() - 3) * 40ms);
-    EXPECT_EQ(host.PictureNumbers().back(), recorded.back().metadata->position.flight_time);
+    EXPECT_EQ(host.PictureNumbers().back(), int{recorded.back().metadata->position.flight_time});
     EXPECT_TRUE(host.WaitForPixel(200, 250, kBlack));
     host.Close();
     EXPECT_EQ(host.ends, 1);

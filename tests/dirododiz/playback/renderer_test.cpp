@@ -27,7 +27,7 @@ TEST(PlaybackRenderer, HandsEachPictureToThePoolOnceWithItsMetadataAndARisingSta
     const auto expect_next = [&](int number, int place) {
         const TexturePool::Record record = pool.TakeEncodeFrame(kPatience);
         ASSERT_TRUE(record && record->data);
-        EXPECT_EQ(Metadata::FromWire(*record->data)->position.flight_time, number);
+        EXPECT_EQ(int{Metadata::FromWire(*record->data)->position.flight_time}, number);
         EXPECT_EQ(record->pts, place * kPictureTicks);
         Platform::SharedPicture::Open(pool.Handles()[record->index])
             ->Access(record->acquire_key, record->release_key, kPatience, [&](Platform::Picture& canvas) {
