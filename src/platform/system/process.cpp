@@ -46,6 +46,13 @@ SigpipeGuard::~SigpipeGuard() {
     pthread_sigmask(SIG_UNBLOCK, &sigpipe, nullptr);
 }
 
+void KeepingSigpipeAction(const std::function<void()>& set_up) {
+    struct sigaction action {};
+    sigaction(SIGPIPE, nullptr, &action);
+    set_up();
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 void WriteText(std::FILE* stream, std::string_view text) {
     const SigpipeGuard guard;
     std::fwrite(text.data(), 1, text.size(), stream);

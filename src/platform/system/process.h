@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ public:
 private:
     sigset_t _Previous;
 };
+
+/// Runs the set-up of a library that would have the whole process ignore SIGPIPE, and gives the host its choice back.
+void KeepingSigpipeAction(const std::function<void()>& set_up);
 
 /// Writes and flushes, ignoring failure.
 void WriteText(std::FILE* stream, std::string_view text);
