@@ -3,6 +3,7 @@
 #include "zelcommon/zel_exception.h"
 #include "zeldemuxer/zel_demuxer_file.h"
 #include "zeldemuxer/zel_demuxer_network.h"
+#include "zeldemuxer/zel_demuxer_webrtc.h"
 
 namespace ZEL::Demuxer {
 
@@ -24,6 +25,8 @@ std::shared_ptr<VDemuxer> VDemuxer::CreateInstance(const std::string& url, InitP
     switch (ClassifyUrl(url)) {
         case ProtocolClass::File:
             return std::make_shared<VDemuxerFile>(url, std::move(parameter));
+        case ProtocolClass::WebRtc:
+            return std::make_shared<VDemuxerWebRtcImpl>(url, std::move(parameter));
         default:
             return std::make_shared<VDemuxerNetwork>(url, std::move(parameter));
     }

@@ -3,6 +3,7 @@
 #include "zelcommon/zel_url.h"
 #include "zelmuxer/zel_muxer_video_custom_io.h"
 #include "zelmuxer/zel_muxer_video_internal_io.h"
+#include "zelmuxer/zel_muxer_video_webrtc.h"
 
 namespace ZEL::Muxer {
 
@@ -11,7 +12,7 @@ std::shared_ptr<VMuxer> VMuxer::CreateInstance(const InitParameterInternalIO& pa
 }
 
 std::shared_ptr<VMuxer> VMuxer::CreateInstance(const InitParameterWebRtc& parameter) {
-    throw Exception("VMuxer: no muxer for " + parameter.url, ErrorCode::Unsupported, ZEL_HERE);
+    return std::make_shared<VMuxerWebRtc>(parameter);
 }
 
 std::shared_ptr<VMuxer> VMuxer::CreateInstance(const InitParameterCustomIO& parameter) {

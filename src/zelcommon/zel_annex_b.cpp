@@ -1,0 +1,73 @@
+#include "zelcommon/zel_annex_b.h"
+
+#include <algorithm>
+
+namespace ZEL {
+namespace {
+
+constexpr uint8_t kAvccVersion = 1;  // Start-code extradata begins with 0.
+constexpr int kSpsType = 7;
+
+bool HasSps(std::span<const uint8_t> bytes) {
+    for (size_t at = 3; at < bytes.size(); ++at) {
+        if (bytes[at - 1] == 1 && bytes[at - 2] == 0 && bytes[at - 3] == 0 && (bytes[at] & 0x1F) == kSpsType)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+AnnexBConverter::AnnexBConverter(const AVCodecParameters& stream) {
+    _TakeExtradata({stream.extradata, static_cast<size_t>(stream.extradata_size)});
+}
+
+Packet AnnexBConverter::Convert(const Packet& packet) {
+    size_t size = 0;
+    if (const uint8_t* extradata = av_packet_get_side_data(packet.Get(), AV_PKT_DATA_NEW_EXTRADATA, &size)) {
+        _TakeExtradata({extradata, size});
+    }
+    // The filter would take a packet without data for the end of the stream.
+    if (packet->size == 0) return {};
+    return _Prefixed ? _Filter(packet) : _WithParameterSets(packet);
+}
+
+void AnnexBConverter::_TakeExtradata(std::span<const uint8_t> extradata) {
+    _Prefixed.reset();
+    _ParameterSets.clear();
+    if (extradata.empty() || extradata.front() != kAvccVersion) {
+        return _ParameterSets.assign(extradata.begin(), extradata.end());
+    }
+
+    AVBSFContext* filter = nullptr;
+    av_bsf_alloc(av_bsf_get_by_name("h264_mp4toannexb"), &filter);
+    _Prefixed.reset(Allocated(filter));
+    AVCodecParameters& input = *filter->par_in;
+    input.codec_id = AV_CODEC_ID_H264;
+    input.extradata = static_cast<uint8_t*>(Allocated(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE)));
+    input.extradata_size = static_cast<int>(extradata.size());
+    std::copy(extradata.begin(), extradata.end(), input.extradata);
+    if (av_bsf_init(filter) < 0) _Prefixed.reset();
+}
+
+Packet AnnexBConverter::_Filter(const Packet& packet) {
+    const Packet result = packet.Clone();
+    if (av_bsf_send_packet(_Prefixed.get(), result.Get()) < 0) return {};
+    return av_bsf_receive_packet(_Prefixed.get(), result.Get()) == 0 ? result : Packet();
+}
+
+Packet AnnexBConverter::_WithParameterSets(const Packet& packet) {
+    if (_ParameterSets.empty() || !packet.IsKey()) return packet;
+    if (HasSps(packet.Bytes())) {
+        _ParameterSets.clear();
+        return packet;
+    }
+
+    std::vector<uint8_t> bytes = _ParameterSets;
+    bytes.insert(bytes.end(), packet.Bytes().begin(), packet.Bytes().end());
+    Packet result = Packet::FromBytes(bytes);
+    if (av_packet_copy_props(result.Get(), packet.Get()) < 0) throw std::bad_alloc();
+    return result;
+}
+
+}  // namespace ZEL

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "zelcommon/zel_media.h"
+
+extern "C" {
+#include <libavcodec/bsf.h>
+}
+
+namespace ZEL {
+
+/// Brings the packets of one H.264 stream into the form that RTP carries: start codes, and parameter sets in the stream
+/// itself. One thread uses it.
+///
+/// The bytes of a packet do not tell start codes from length prefixes; only the stream's extradata does.
+class AnnexBConverter {
+public:
+    explicit AnnexBConverter(const AVCodecParameters& stream);
+
+    /// The packet itself when it needs no change; an empty one when it is malformed.
+    Packet Convert(const Packet& packet);
+
+private:
+    void _TakeExtradata(std::span<const uint8_t> extradata);
+    Packet _Filter(const Packet& packet);
+    Packet _WithParameterSets(const Packet& packet);
+
+    Owned<AVBSFContext, av_bsf_free> _Prefixed;  ///< Null unless the packets have length prefixes.
+    std::vector<uint8_t> _ParameterSets;         ///< Empty once the stream has shown some of its own.
+};
+
+}  // namespace ZEL

@@ -1,0 +1,59 @@
+#include <gmock/gmock.h>
+
+#include "support/demuxed_clip.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "zelcommon/zel_annex_b.h"
+#include "zelcommon/zel_webrtc.h"
+
+namespace ZEL::Test {
+namespace {
+
+TEST(SignallingUrl, IsMadeOfHostApplicationAndStream) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"webrtc://host:8000/live/cam", "http://host:8000/index/api/webrtc?app=live&stream=cam&type=push"},
+        {"webrtcs://host/live/cam?key=1#top", "https://host/index/api/webrtc?app=live&stream=cam&type=push"},
+        {"https://host/whip", "https://host/whip"},
+    };
+    for (const auto& [url, expected] : cases) EXPECT_EQ(MakeSignallingUrl(url, "push"), expected);
+    for (const char* url : {"webrtc://host", "webrtc://host/cam", "webrtc://host/a/b/c", "webrtc://host/a/b/"}) {
+        EXPECT_THROW(MakeSignallingUrl(url, "play"), std::invalid_argument) << url;
+    }
+}
+
+TEST(AnnexB, EveryKindOfSourceDecodesWithoutItsExtradata) {
+    const auto expected = Column(ReadClip(MakeClip("clip.ts")), &ClipPicture::checksum);
+    Shell("ffmpeg -v error -i clip.ts -c copy clip.mp4");
+    const DemuxedClip whole("clip.ts"), prefixed("clip.mp4");
+    DemuxedClip bare("clip.ts");
+    for (Packet& packet : bare.packets) {
+        // As RTSP may give them: the parameter sets are in the extradata only.
+        const auto bytes = packet.Bytes();
+        const uint8_t idr[] = {0, 0, 1, 0x65};
+        if (!packet.IsKey()) continue;
+        packet = Packet::FromBytes({std::search(bytes.begin(), bytes.end(), idr, idr + sizeof idr), bytes.end()});
+        packet->flags = AV_PKT_FLAG_KEY;
+    }
+
+    for (const DemuxedClip* clip : {&whole, &prefixed, &std::as_const(bare)}) {
+        AnnexBConverter converter(*CopyCodecParameters(*clip->codec));
+        std::string bytes;
+        for (const Packet& packet : clip->packets) {
+            const Packet converted = converter.Convert(packet);
+            bytes.append(converted.Bytes().begin(), converted.Bytes().end());
+        }
+        WriteFile("converted.h264", bytes);
+        EXPECT_EQ(Column(ReadClip("converted.h264"), &ClipPicture::checksum), expected);
+    }
+}
+
+TEST(AnnexB, StartCodesAreNeverTakenForLengths) {
+    // Read as a length, the first four bytes would announce exactly the 0x165 that follow.
+    std::vector<uint8_t> bytes{0, 0, 1, 0x65};
+    bytes.resize(4 + 0x165, 0x41);
+    const CodecParameters stream(avcodec_parameters_alloc());
+    EXPECT_THAT(AnnexBConverter(*stream).Convert(Packet::FromBytes(bytes)).Bytes(), testing::ElementsAreArray(bytes));
+}
+
+}  // namespace
+}  // namespace ZEL::Test
