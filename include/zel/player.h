@@ -56,7 +56,8 @@ public:
         /// Failures, those of `CreateInstance` included. `Ok` announces that the source is open, and comes from a
         /// live player once more, with "Render thread exit.", while it is destroyed.
         StatusCallback status_callback = nullptr;
-        /// Live: whether the GB/T 28181 sender could be set up once the source was open.
+        /// Live: whether the process's GB/T 28181 sender could be set up for this player once the source was open.
+        /// It cannot when the source is not H.264, or while another player has it.
         StatusCallback rtp_result_callback = nullptr;
         /// Never called.
         StatusCallback spare_status_callback = nullptr;
@@ -134,10 +135,22 @@ public:
                                         StatusCallback major_callback, void* major_user, StatusCallback sub_callback,
                                         void* sub_user, StatusCallback error_callback, void* error_user) = 0;
 
-    /// Live: the six texts with which `GbStreamSwitch` registers at a GB/T 28181 platform.
-    virtual void SetGbParameters(const char* text1, const char* text2, const char* text3, const char* text4,
-                                 const char* text5, const char* text6) = 0;
-    /// Live: registers or unregisters the stream. The callback receives the signalling events.
+    /// Live: how the next `GbStreamSwitch` registers with a GB/T 28181 platform (SIP over UDP and IPv4). The texts are
+    /// copied, and null means empty.
+    ///   device_id         the twenty digits of this device, and of its one channel; also the login name
+    ///   platform_id       the twenty digits of the platform's SIP server; the first ten are the SIP domain
+    ///   platform_address  its IP address or host name; requests from any other are refused
+    ///   platform_port     its SIP port in decimal; 5060 when empty
+    ///   password          for the digest login; never logged
+    ///   local_port        the device's SIP port in decimal; any free one when empty or busy
+    virtual void SetGbParameters(const char* device_id, const char* platform_id, const char* platform_address,
+                                 const char* platform_port, const char* password, const char* local_port) = 0;
+    /// Live: registers the major stream, which must be H.264, or unregisters it. Returns at once; the callback, which
+    /// replaces the previous one, receives the codes 16 to 19. The player then sends the stream whenever the platform
+    /// asks for it, over UDP or over a TCP connection that the player opens.
+    ///
+    /// Registration waits for the source to open, and is tried again every 5 s while the platform is away; invalid
+    /// settings or a wrong password end it. Only one player of a process can be registered at a time.
     virtual void GbStreamSwitch(bool on, StatusCallback callback, void* user) = 0;
     virtual void Reserved9() = 0;
 

@@ -20,6 +20,12 @@ enum ZELErrorCodeC : int32_t {
     ZELErrorCodeC_AVFormatError = 12,
     ZELErrorCodeC_D3DDeviceReset = 13,
     ZELErrorCodeC_CudaInteOpError = 14,
+
+    // The events of `Player::GbStreamSwitch`. Their texts give the reason or the destination.
+    ZELErrorCodeC_GbNotRegistered = 16,  ///< The registration has failed, is lost, or has been switched off.
+    ZELErrorCodeC_GbRegistered = 17,     ///< The platform has accepted the registration.
+    ZELErrorCodeC_GbStreamStopped = 18,  ///< The stream that the platform asked for has ended.
+    ZELErrorCodeC_GbStreamStarted = 19,  ///< The platform has asked for the stream; it begins at the next key frame.
 };
 
 namespace ZEL {
@@ -41,6 +47,10 @@ enum class ErrorCode : int32_t {
     AVFormatError = 12,
     D3DDeviceReset = 13,
     CudaInteOpError = 14,
+    GbNotRegistered = 16,
+    GbRegistered = 17,
+    GbStreamStopped = 18,
+    GbStreamStarted = 19,
 };
 
 /// An X11 window id; 0 means no window.

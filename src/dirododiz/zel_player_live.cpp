@@ -31,12 +31,22 @@ DecodeRenderPipeline::InitParameter PipelineParameter(const Player::InitParamete
 }  // namespace
 
 PlayerLive::PlayerLive(const InitParameter& record)
-    : _MajorUrl(TextOrEmpty(record.major_url)), _SubUrl(TextOrEmpty(record.sub_url)) {
+    : _MajorUrl(TextOrEmpty(record.major_url)),
+      _SubUrl(TextOrEmpty(record.sub_url)),
+      _UavId(TextOrEmpty(record.uav_id)),
+      _Gb28181(BindStatusCallback(record.rtp_result_callback, record.rtp_result_user)) {
     CheckPlayerRecord(record);
     if (!record.window) throw Exception("PlayerLive: window handle invalid", ErrorCode::InvalidParamError, ZEL_HERE);
 
     DecodeRenderPipeline::InitParameter parameter = PipelineParameter(record);
-    parameter.on_major_packet = [this](const Packet& packet) { _Outputs.PushMajorPacket(packet); };
+    parameter.on_status = [this, to_host = parameter.on_status](ErrorCode code, const std::string& text) {
+        if (to_host) to_host(code, text);
+        if (code == ErrorCode::Ok) _SetUpGb28181();
+    };
+    parameter.on_major_packet = [this](const Packet& packet) {
+        _Outputs.PushMajorPacket(packet);
+        _Gb28181.PushPacket(packet);
+    };
     parameter.on_sub_packet = [this](const Packet& packet) { _Outputs.PushSubPacket(packet); };
     _Pipeline = DecodeRenderPipeline::CreateInstance(std::move(parameter));
     _Pipeline->CaptureMajorFrame(true);
@@ -45,12 +55,25 @@ PlayerLive::PlayerLive(const InitParameter& record)
 
 PlayerLive::~PlayerLive() {
     // While every member is still whole: the last callbacks may call back into the player.
+    _Gb28181.Close();
     _Outputs.Close();
     _Pipeline->Stop();
 }
 
 void PlayerLive::Refresh() {
     _Pipeline->Refresh();
+}
+
+void PlayerLive::SetGbParameters(const char* device_id, const char* platform_id, const char* platform_address,
+                                 const char* platform_port, const char* password, const char* local_port) {
+    Shielded(__func__, [&] {
+        _Gb28181.SetParameters({TextOrEmpty(device_id), TextOrEmpty(platform_id), TextOrEmpty(platform_address),
+                                TextOrEmpty(platform_port), TextOrEmpty(password), TextOrEmpty(local_port)});
+    });
+}
+
+void PlayerLive::GbStreamSwitch(bool on, StatusCallback callback, void* user) {
+    Shielded(__func__, [&] { _Gb28181.Switch(on, BindStatusCallback(callback, user)); });
 }
 
 void PlayerLive::SetForwardingFrameRate(uint32_t fps) {
@@ -118,6 +141,11 @@ OutputSource PlayerLive::_DescribeSource() {
             .sub_url = _SubUrl,
             .major = _Pipeline->MajorParameters(),
             .sub = _Pipeline->SubParameters()};
+}
+
+void PlayerLive::_SetUpGb28181() {
+    const Demuxer::StreamParameters major = _Pipeline->MajorParameters();
+    Shielded(__func__, [&] { _Gb28181.SetUp({_UavId, major.codec, major.time_base}); });
 }
 
 }  // namespace ZEL

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dirododiz/zel_decode_render_pipeline.h"
+#include "dirododiz/zel_gb28181_output.h"
 #include "dirododiz/zel_player_base.h"
 
 namespace ZEL {
@@ -16,6 +17,9 @@ public:
     ~PlayerLive() override;
 
     void Refresh() override;
+    void SetGbParameters(const char* device_id, const char* platform_id, const char* platform_address,
+                         const char* platform_port, const char* password, const char* local_port) override;
+    void GbStreamSwitch(bool on, StatusCallback callback, void* user) override;
     void SetForwardingFrameRate(uint32_t fps) override;
     void SetTargetResolution(int64_t width, int64_t height) override;
     void TriggerTargetLock(uint32_t x, uint32_t y) override;
@@ -33,9 +37,12 @@ public:
 private:
     DisplaySettings& _Settings() override { return _Pipeline->Settings(); }
     OutputSource _DescribeSource() override;
+    void _SetUpGb28181();
 
     const std::string _MajorUrl;
     const std::string _SubUrl;
+    const std::string _UavId;
+    Gb28181Output _Gb28181;
     std::shared_ptr<DecodeRenderPipeline> _Pipeline;
 };
 
