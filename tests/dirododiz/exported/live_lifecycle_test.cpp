@@ -97,6 +97,25 @@ TEST_F(LiveLifecycle, RunsBesideAnotherPlayerWithARecordingOfItsOwn) {
     }
 }
 
+TEST_F(LiveLifecycle, ShowsTheMulticastOfTheAdapterThatTheHostNames) {
+    const NetworkLink white("white", "10.1.0.1");
+    const NetworkLink red("red", "10.2.0.1");
+    major.emplace(MakeClip("white.ts", {.paint = PaintSolid(235)}),
+                  UdpSender::Options{.host = "239.1.1.1", .adapter = white.FarEnd()});
+    sub.emplace(MakeClip("red.ts", {.paint = PaintSolid(81, 90, 240)}),
+                UdpSender::Options{.host = "239.1.1.1", .adapter = red.FarEnd()});
+    ASSERT_TRUE(host.Open(major->Url()));
+
+    const std::pair<const NetworkLink&, Rgb> turns[] = {{red, {255, 0, 0}}, {white, {255, 255, 255}}};
+    for (const auto& turn : turns) {
+        // A request for an adapter that does not deliver yet is ignored.
+        EXPECT_TRUE(WaitUntil([&] {
+            host->SwitchAdapter(turn.first.Address().c_str());
+            return host.window->Pixel(100, 100).Near(turn.second, 12);
+        }));
+    }
+}
+
 TEST_F(LiveLifecycle, TakesEveryOperationFromSeveralThreadsDuringPlay) {
     WriteFile("map.geojson", R"({"type": "Feature", "properties": {"name": "Mast"},
                                  "geometry": {"type": "Point", "coordinates": [120, 30]}})");
