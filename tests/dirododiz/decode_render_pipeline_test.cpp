@@ -42,7 +42,7 @@ protected:
             number = ReadNumber(view.width, view.height, [&](int x, int y) { return view.Row(0, y)[4 * x + 1]; });
         }));
         if (HasBytes(record->data)) {
-            EXPECT_EQ(Metadata::FromWire(*record->data)->position.flight_time, number);
+            EXPECT_EQ(+Metadata::FromWire(*record->data)->position.flight_time, number);
         }
         pool.ReturnEncodeFrame(record);
         return number;

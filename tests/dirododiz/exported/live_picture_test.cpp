@@ -212,7 +212,7 @@ TEST_F(LivePicture, CapturesEachPictureOnceForEachRequest) {
     const Captured canvas = host.major_captures.All().back();
     ASSERT_EQ(std::pair(canvas.image.width, canvas.image.height), std::pair(1920, 1080));
     EXPECT_EQ(ReadNumber(1920, 1080, [&](int x, int y) { return canvas.image.At(x, y).green; }),
-              canvas.metadata.position.flight_time);
+              +canvas.metadata.position.flight_time);
     const Image bare = host.sub_captures.All().back().image;
     EXPECT_EQ(std::pair(bare.width, bare.height), std::pair(160, 120));
     EXPECT_EQ(bare.Count({0, 0, 160, 120}, kBlue, 12), 160 * 120);
