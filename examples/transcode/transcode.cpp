@@ -2,7 +2,6 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -30,6 +29,8 @@ Each is a file or a udp://, rtsp:// or rtmp:// URL. Ctrl+C ends the work and lea
   --to PERCENT      where to end in a file
   --help            show this text
 )";
+
+constexpr int kTicksPerSecond = 20;
 
 struct Options {
     std::string input;
@@ -105,7 +106,7 @@ struct Outcome {
 
 /// The finished callback follows a failure to write, and a lost network output comes back by itself.
 void OnOutputError(ZELErrorCodeC code, const char* text, void* outcome) {
-    std::fprintf(stderr, "\ntranscode: %s (code %d)\n", text, code);
+    std::fprintf(stderr, "transcode: %s (code %d)\n", text, code);
     static_cast<Outcome*>(outcome)->failed = true;
 }
 
@@ -137,7 +138,12 @@ ZEL::Transcoder* Start(const Options& options, Outcome& outcome) {
         record.major_output_url = options.output.c_str();
         return ZEL::Transcoder::CreateInstance(&record);
     }
-    ZEL::Transcoder::InitParameterTranscodeInternalIO record;
+    // The padding aligns the strings inside the packed record, which only the undefined-behaviour sanitizer asks for.
+    struct alignas(std::string) {
+        char padding[3];
+        ZEL::Transcoder::InitParameterTranscodeInternalIO record;
+    } aligned;
+    auto& record = aligned.record;
     FillCommonFields(record, options, outcome);
     record.sub_url = options.sub_input.c_str();
     record.osd_operator = options.osd;
@@ -147,11 +153,14 @@ ZEL::Transcoder* Start(const Options& options, Outcome& outcome) {
     return ZEL::Transcoder::CreateInstance(&record);
 }
 
-void ShowProgress(ZEL::Transcoder& transcoder) {
+std::string Progress(ZEL::Transcoder& transcoder) {
     const int64_t duration = transcoder.GetDuration();
-    const std::string of = duration > 0 ? " of " + std::to_string(duration) : "";
-    std::fprintf(stderr, "\r%" PRId64 "%s s, %" PRId64 " frames a second   ", transcoder.GetPosition(), of.c_str(),
-                 transcoder.GetCurrentFramerate());
+    const int64_t frame_rate = transcoder.GetCurrentFramerate();
+    std::string text = std::to_string(transcoder.GetPosition());
+    if (duration > 0) text += " of " + std::to_string(duration);
+    text += " s";
+    if (frame_rate > 0) text += ", " + std::to_string(frame_rate) + " frames a second";
+    return text;
 }
 
 std::atomic<bool> interrupted = false;
@@ -170,11 +179,11 @@ int main(int argc, char** argv) {
     Outcome outcome;
     ZEL::Transcoder* transcoder = Start(*options, outcome);
     if (!transcoder) return 1;
-    while (!outcome.over && !interrupted) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!outcome.failed || !outcome.over) ShowProgress(*transcoder);
+    for (int tick = 1; !outcome.over && !interrupted; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kTicksPerSecond));
+        if (tick % kTicksPerSecond == 0) std::fprintf(stderr, "transcode: %s\n", Progress(*transcoder).c_str());
     }
     ZEL::Transcoder::DestroyInstance(transcoder);
-    std::fputs(outcome.failed ? "\n" : "\nDone.\n", stderr);
+    std::fprintf(stderr, "transcode: %s\n", outcome.failed ? "ended with errors" : "done");
     return outcome.failed ? 1 : 0;
 }

@@ -5,6 +5,19 @@ namespace {
 
 constexpr uint16_t kMaxBrightnessLevel = 255;
 
+void ReadArFields(const Player::InitParameter& record, DisplayOptions& options) {
+    if (!record.ar_enable) return;
+    options.ar_files = {.camera_config = TextOrEmpty(record.ar_camera_config_path),
+                        .vector = TextOrEmpty(record.ar_vector_path),
+                        .style = TextOrEmpty(record.ar_style_path)};
+    options.ar_style = {.show_name = record.ar_show_name != 0,
+                        .show_line = record.ar_show_line != 0,
+                        .show_point = record.ar_show_point != 0,
+                        .name_color = {record.ar_name_color_override != 0, TextOrEmpty(record.ar_name_color)},
+                        .line_color = {record.ar_line_color_override != 0, TextOrEmpty(record.ar_line_color)},
+                        .point_color = {record.ar_point_color_override != 0, TextOrEmpty(record.ar_point_color)}};
+}
+
 }  // namespace
 
 void CheckPlayerRecord(const Player::InitParameter& record) {
@@ -29,11 +42,6 @@ std::function<void(const PlainMetadata&)> BindDataCallback(DataCallback callback
     return [callback, user](const PlainMetadata& metadata) {
         callback(metadata.records->data(), metadata.records->size(), metadata.type, user);
     };
-}
-
-std::function<void(int)> BindEventCallback(EventCallback callback, void* user) {
-    if (!callback) return nullptr;
-    return [callback, user](int value) { callback(value, user); };
 }
 
 void PlayerBase::SetAspectRatio(int32_t num, int32_t den) {
@@ -154,11 +162,7 @@ bool PlayerBase::StartPush(const char* url, int64_t bit_rate, StatusCallback sta
 }
 
 void PlayerBase::StopPush(DoneCallback done, void* user) {
-    Shielded(__func__, [&] {
-        _Outputs.StopPush([done, user] {
-            if (done) done(user);
-        });
-    });
+    Shielded(__func__, [&] { _Outputs.StopPush(BindCallback<void()>(done, user)); });
 }
 
 void PlayerBase::_SetArColor(ArColor ArStyle::*feature, bool overridden, const char* text) {

@@ -17,7 +17,6 @@ DisplayOptions ReadDisplayOptions(const Player::InitParameter& record);
 
 /// A host's callback with its user value; empty when the callback is null.
 std::function<void(const PlainMetadata&)> BindDataCallback(DataCallback callback, void* user);
-std::function<void(int)> BindEventCallback(EventCallback callback, void* user);
 
 /// Runs the body of an exported call, which no exception may leave: it is logged instead.
 template <typename Body>

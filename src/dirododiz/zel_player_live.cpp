@@ -23,7 +23,7 @@ DecodeRenderPipeline::InitParameter PipelineParameter(const Player::InitParamete
             .display = ReadDisplayOptions(record),
             .on_status = BindStatusCallback(record.status_callback, record.status_user),
             .on_data = BindDataCallback(record.data_callback, record.data_user),
-            .on_event = BindEventCallback(record.event_callback, record.status_user),
+            .on_event = BindCallback<void(int)>(record.event_callback, record.status_user),
             .on_major_capture = BindCaptureCallback(record.capture_major_callback, record.capture_major_user),
             .on_sub_capture = BindCaptureCallback(record.capture_sub_callback, record.capture_sub_user)};
 }

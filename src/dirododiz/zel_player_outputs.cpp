@@ -65,7 +65,7 @@ struct PlayerOutputs::Private {
 
 PlayerOutputs::PlayerOutputs(std::function<OutputSource()> describe) : _Private(std::make_unique<Private>()) {
     _Private->describe = std::move(describe);
-    _Private->task_thread.Start("output tasks", [this](const std::stop_token& abort) { _Private->TaskThread(abort); });
+    _Private->task_thread.Start("zel-outputs", [this](const std::stop_token& abort) { _Private->TaskThread(abort); });
 }
 
 PlayerOutputs::~PlayerOutputs() {
@@ -99,7 +99,7 @@ void PlayerOutputs::StopPush(std::function<void()> done) {
         --_Private->stops_waiting;
         _Private->push.reset();
         _Private->pushing = false;
-        announce();
+        if (announce) announce();
     });
 }
 

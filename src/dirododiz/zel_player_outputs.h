@@ -36,7 +36,7 @@ public:
     /// did not. False, with nothing done, for a null URL and while a push runs, even one that has failed since.
     /// `bit_rate` below 1 means the input's.
     bool StartPush(const char* url, int64_t bit_rate, StatusSink on_status, StatusSink on_error);
-    /// Returns at once; `done` is called when the output is closed, or when there was none.
+    /// Returns at once; `done`, which may be empty, is called when the output is closed, or when there was none.
     void StopPush(std::function<void()> done);
 
     /// These three apply from the next time that forwarding is switched on.

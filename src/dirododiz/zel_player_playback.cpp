@@ -59,15 +59,13 @@ PlayerPlaybackRenderer::InitParameter PlayerPlayback::_DescribeRenderer(const In
         .device_index = _DeviceIndex,
         .display = ReadDisplayOptions(record),
         .on_metadata = BindDataCallback(record.data_callback, record.data_user),
-        .on_event = BindEventCallback(record.event_callback, record.status_user),
+        .on_event = BindCallback<void(int)>(record.event_callback, record.status_user),
         .on_error = BindStatusCallback(record.status_callback, record.status_user),
         .on_major_packet = [this](const Packet& packet) { _Outputs.PushMajorPacket(packet); },
     };
     // The record's aspect ratio is the live player's alone: hosts of this one need not fill it.
     parameter.display.aspect_ratio = {1, 1};
-    if (record.end_callback) {
-        parameter.on_end = [callback = record.end_callback, user = record.end_user] { callback(user); };
-    }
+    parameter.on_end = BindCallback<void()>(record.end_callback, record.end_user);
     return parameter;
 }
 

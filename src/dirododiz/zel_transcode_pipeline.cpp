@@ -81,7 +81,8 @@ void TranscodePipeline::_OnSharedHandles(const std::vector<uint64_t>& handles) {
         Print("_InitializeEncodeOutPipeline: %s\n", error.what());
         throw;
     }
-    _Worker.Start("transcode", [this, parameter](const std::stop_token& abort) { _TranscodeThread(parameter, abort); });
+    _Worker.Start("zel-transcode",
+                  [this, parameter](const std::stop_token& abort) { _TranscodeThread(parameter, abort); });
 }
 
 EncodeOutPipeline::InitParameter TranscodePipeline::_OutputParameter(const std::vector<uint64_t>& handles) const {

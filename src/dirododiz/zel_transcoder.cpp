@@ -10,13 +10,6 @@ namespace ZEL {
 
 namespace {
 
-/// A host's callback with its user value; empty when the callback is null.
-template <typename Signature, typename Callback>
-std::function<Signature> Bind(Callback callback, void* user) {
-    if (!callback) return {};
-    return [callback, user](auto... arguments) { callback(arguments..., user); };
-}
-
 Muxer::VMuxer::ByteSink BindSink(Transcoder::SinkCallback callback, void* user) {
     if (!callback) return {};
     return [callback, user](const SharedBuffer& block) {
@@ -37,13 +30,13 @@ TranscodePipeline::InitParameter ReadTranscodeFields(const Transcoder::Transcode
                                    .osd_operator = record.osd_operator},
                        .on_status = BindStatusCallback(record.error_callback, record.error_user),
                        .on_data = BindDataCallback(record.data_callback, record.data_user)},
-            .position_callback = Bind<void(int64_t)>(record.position_callback, record.position_user),
-            .frame_rate_callback = Bind<void(int)>(record.framerate_callback, record.framerate_user),
+            .position_callback = BindCallback<void(int64_t)>(record.position_callback, record.position_user),
+            .frame_rate_callback = BindCallback<void(int)>(record.framerate_callback, record.framerate_user),
             .error2_callback = BindStatusCallback(record.error2_callback, record.error2_user),
-            .finished_callback = Bind<void()>(record.finished_callback, record.finished_user)};
+            .finished_callback = BindCallback<void()>(record.finished_callback, record.finished_user)};
 }
 
-void ReadOverlayFields(const Transcoder::TranscodeFields& record, DisplayOptions& options) {
+void ReadArFields(const Transcoder::TranscodeFields& record, DisplayOptions& options) {
     if (!record.ar_enable) return;
     options.ar_files = {.camera_config = TextOrEmpty(record.ar_camera_xml_path),
                         .vector = TextOrEmpty(record.ar_vector_data_path),
@@ -63,7 +56,7 @@ struct Transcoder::Private {
     explicit Private(const InitParameterTranscodeInternalIO& record) {
         TranscodePipeline::InitParameterInternalIO parameter{ReadTranscodeFields(record),
                                                              TextOrEmpty(record.output_url), record.bitrate};
-        ReadOverlayFields(record, parameter.source.display);
+        ReadArFields(record, parameter.source.display);
         pipeline = std::make_unique<TranscodePipeline>(parameter);
     }
 
@@ -81,10 +74,10 @@ struct Transcoder::Private {
               .start_position = record.start_position,
               .end_position = record.end_position,
               .error_callback = BindStatusCallback(record.error_callback, record.error_user),
-              .position_callback = Bind<void(int64_t)>(record.position_callback, record.position_user),
-              .frame_rate_callback = Bind<void(int)>(record.framerate_callback, record.framerate_user),
+              .position_callback = BindCallback<void(int64_t)>(record.position_callback, record.position_user),
+              .frame_rate_callback = BindCallback<void(int)>(record.framerate_callback, record.framerate_user),
               .error2_callback = BindStatusCallback(record.error2_callback, record.error2_user),
-              .end_callback = Bind<void()>(record.finished_callback, record.finished_user)})) {}
+              .end_callback = BindCallback<void()>(record.finished_callback, record.finished_user)})) {}
 
     explicit Private(const InitParameterCopyCustomIO& /*record*/) {
         throw Exception("A stream copy into a byte sink is not supported", ErrorCode::Unsupported, ZEL_HERE);

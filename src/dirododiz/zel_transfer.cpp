@@ -26,8 +26,8 @@ Transfer::Transfer(InitParameterInternalIO parameter) : _Parameter(std::move(par
 
     const bool has_sub = !_Parameter.sub_url.empty();
     _Running = has_sub ? 2 : 1;
-    _Major.thread.Start("copy major", [this](const std::stop_token& abort) { _StreamThread(_Major, abort); });
-    if (has_sub) _Sub.thread.Start("copy sub", [this](const std::stop_token& abort) { _StreamThread(_Sub, abort); });
+    _Major.thread.Start("zel-copy-hd", [this](const std::stop_token& abort) { _StreamThread(_Major, abort); });
+    if (has_sub) _Sub.thread.Start("zel-copy-sd", [this](const std::stop_token& abort) { _StreamThread(_Sub, abort); });
 }
 
 void Transfer::Stop() {

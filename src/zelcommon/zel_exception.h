@@ -53,6 +53,13 @@ using StatusSink = std::function<void(ErrorCode, const std::string&)>;
 /// A host's callback with its user value; empty when the callback is null.
 StatusSink BindStatusCallback(StatusCallback callback, void* user);
 
+/// The same for any callback that takes the engine's arguments as they are.
+template <typename Signature, typename Callback>
+std::function<Signature> BindCallback(Callback callback, void* user) {
+    if (!callback) return {};
+    return [callback, user](auto... arguments) { callback(arguments..., user); };
+}
+
 /// From a `catch (...)` block, reports the exception being handled: an `Exception` with its code and text, another
 /// `std::exception` as `Unknown` with `std_prefix` before its text, anything else as `Unknown` and "Unknown".
 /// An empty sink is not called, and what the sink throws is dropped.

@@ -72,17 +72,6 @@ TEST(OutputTiming, TheTimelineFollowsTheClockOnlyWhereStampsCannotBeRight) {
     for (const auto& p : pictures) EXPECT_EQ(timeline.Place(p.stamp, p.arrival).count(), p.expected.count()) << p.what;
 }
 
-TEST(OutputTiming, ASlowDecodeIsMadeUpForAtAnyFrameRate) {
-    const struct {
-        int frame_rate;
-        Microseconds decode_time;
-        int expected;
-    } cases[] = {{25, 35ms, 0}, {25, 80ms, 3}, {0, 16ms, 2}, {180, 2ms, 0}, {200, 6ms, 3}, {1000, 100us, 0}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(PicturesToDiscard(c.decode_time, {c.frame_rate, 1}), c.expected) << c.frame_rate;
-    }
-}
-
 TEST(PushParameter, LiveTakesTheHostsBitRateOrElseTheInputsAndPlaybackItsOwn) {
     OutputSource source{.pool = std::make_shared<TexturePool>(), .major = {.bit_rate = 700}};
     EXPECT_EQ(PushParameter(source, 900, 0).bit_rate, 900);

@@ -56,21 +56,6 @@ struct DisplayOptions {
     ArStyle ar_style;
 };
 
-/// Copies the `ar_...` fields that the players' and the transcoder's creation records have in common.
-template <typename Record>
-void ReadArFields(const Record& record, DisplayOptions& options) {
-    if (!record.ar_enable) return;
-    options.ar_files = {.camera_config = TextOrEmpty(record.ar_camera_config_path),
-                        .vector = TextOrEmpty(record.ar_vector_path),
-                        .style = TextOrEmpty(record.ar_style_path)};
-    options.ar_style = {.show_name = record.ar_show_name != 0,
-                        .show_line = record.ar_show_line != 0,
-                        .show_point = record.ar_show_point != 0,
-                        .name_color = {record.ar_name_color_override != 0, TextOrEmpty(record.ar_name_color)},
-                        .line_color = {record.ar_line_color_override != 0, TextOrEmpty(record.ar_line_color)},
-                        .point_color = {record.ar_point_color_override != 0, TextOrEmpty(record.ar_point_color)}};
-}
-
 /// Zoom and drag requests, in canvas points.
 struct ZoomRequest {
     int direction = 0;  ///< 1 or more zooms in.

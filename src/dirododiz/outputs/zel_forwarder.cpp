@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds kStreamPoll{20};
 }  // namespace
 
 Forwarder::Forwarder(InitParameter parameter) : _Parameter(std::move(parameter)), _Packets(/*live=*/true) {
-    _Thread.Start(_Parameter.major ? "forward major" : "forward sub",
+    _Thread.Start(_Parameter.major ? "zel-forward-hd" : "zel-forward-sd",
                   [this](const std::stop_token& abort) { _ForwardThread(abort); });
 }
 

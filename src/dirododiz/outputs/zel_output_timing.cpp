@@ -9,8 +9,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/// What a decode must leave of a picture's interval for handing it on.
-constexpr Microseconds kHandOverTime = 5ms;
 /// Stamps this close together say nothing about time: the interrupted screen's are one tick apart.
 constexpr Microseconds kStandstill = 1ms;
 /// Stamps that differ by more than this from what is expected have jumped.
@@ -34,12 +32,6 @@ bool IsLimiting(uint32_t limit, AVRational stream_rate) {
 AVRational OutputFrameRate(uint32_t limit, AVRational stream_rate) {
     if (IsLimiting(limit, stream_rate)) return WholeRate(limit);
     return FrameRateOrDefault(stream_rate);
-}
-
-int PicturesToDiscard(Microseconds decode_time, AVRational stream_rate) {
-    const Microseconds interval = FrameInterval(stream_rate);
-    const Microseconds slow = interval - std::min(kHandOverTime, interval / 2);
-    return decode_time > slow ? static_cast<int>(decode_time / slow) + 1 : 0;
 }
 
 bool FrameRateLimit::Admit(Microseconds time, uint32_t frames_per_second) {

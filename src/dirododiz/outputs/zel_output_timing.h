@@ -19,9 +19,6 @@ bool IsLimiting(uint32_t limit, AVRational stream_rate);
 /// The lower of the two. A fraction stays exact: an output paced at 29 for 29.97 falls two minutes behind in an hour.
 AVRational OutputFrameRate(uint32_t limit, AVRational stream_rate);
 
-/// How many pictures the major re-encode leaves out to catch up after a decode that took this long; 0 when in time.
-int PicturesToDiscard(Microseconds decode_time, AVRational stream_rate);
-
 /// Thins pictures to a frame rate by their times. It keeps the average, so that a picture that is a little early is
 /// not lost and the rate halved.
 class FrameRateLimit {

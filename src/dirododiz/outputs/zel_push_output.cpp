@@ -50,7 +50,7 @@ PushOutput::PushOutput(const OutputSource& source, const PushRequest& request,
       _CloseOnAbort(parameter.cancel, request.url, _Output),
       _Feed(*_Pool, _Output, parameter) {
     _Pool->SetActive(true);
-    _Thread = Thread("push", [this] { _PushThread(); });
+    _Thread = Thread("zel-push", [this] { _PushThread(); });
 }
 
 PushOutput::~PushOutput() {

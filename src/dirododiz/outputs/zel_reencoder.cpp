@@ -19,11 +19,16 @@ Reencoder::Reencoder(InitParameter parameter)
     : _Parameter(std::move(parameter)),
       _FrameRate(OutputFrameRate(_Parameter.target.max_frame_rate, _Parameter.stream.frame_rate)),
       _Decoder(Decoder::VDecoder::CreateInstance(
-          Demuxer::MakeCodecContext(_Parameter.stream), [this](Frame frame) { _Decoded.push_back(std::move(frame)); },
+          Demuxer::MakeCodecContext(_Parameter.stream), [this](const Frame& frame) { _OnFrame(frame); },
           Decoder::DecoderType::D3D11, _Parameter.device_index)),
       _Texture(_CreateTexture()),
       _Output(_OutputParameter(), _Parameter.url),
-      _CloseOnAbort(_Parameter.abort, _Parameter.url, _Output) {}
+      _CloseOnAbort(_Parameter.abort, _Parameter.url, _Output) {
+    if (_Parameter.network_input) {
+        const AVRational stream_rate = _Parameter.stream.frame_rate;
+        _Pacer = _Parameter.major ? FramePacer::ForMajor(stream_rate) : FramePacer::ForSub(stream_rate);
+    }
+}
 
 std::shared_ptr<Decoder::VTexture> Reencoder::_CreateTexture() const {
     const ReencodeTarget& target = _Parameter.target;
@@ -74,27 +79,16 @@ Packet Reencoder::_NextPacket(Muxer::PacketQueue& packets) {
 
 void Reencoder::_Decode(const Packet& packet) {
     const auto start = Clock::now();
+    _Pacer.BeginPacket(start, 0);
     _Decoder->SendPacket(packet);
     _Decoder->ReceiveFrame();
-    const auto decode_time = std::chrono::duration_cast<Microseconds>(Clock::now() - start);
-    const std::vector<Frame> frames = std::exchange(_Decoded, {});
-
-    // Discarding does not prolong itself, or a decoder that is always slow would never be heard from.
-    if (_ToDiscard > 0) {
-        --_ToDiscard;
-        return;
+    if (_Pacer.EndPacket(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start))) {
+        LogInfo("---Direct forwarding pipelin discard %s frame---", _Parameter.major ? "hd" : "sd");
     }
-    if (_Parameter.network_input && _Parameter.major) {
-        _ToDiscard = PicturesToDiscard(decode_time, _Parameter.stream.frame_rate);
-        if (_ToDiscard > 0) LogInfo("---Direct forwarding pipelin discard hd frame---");
-    } else if (_Parameter.network_input && decode_time > FrameInterval(_FrameRate)) {
-        LogInfo("---Direct forwarding pipelin discard sd frame---");
-        return;
-    }
-    for (const Frame& frame : frames) _Encode(frame);
 }
 
-void Reencoder::_Encode(const Frame& frame) {
+void Reencoder::_OnFrame(const Frame& frame) {
+    if (_Pacer.TakeSkip()) return;
     const AVRational stream_rate = _Parameter.stream.frame_rate;
     const uint32_t limit = _Parameter.target.max_frame_rate;
     const int64_t pts = frame->pts != AV_NOPTS_VALUE ? frame->pts : _NextStamp();

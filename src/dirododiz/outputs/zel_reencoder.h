@@ -4,10 +4,10 @@
 #include <memory>
 #include <stop_token>
 #include <string>
-#include <vector>
 
 #include "dirododiz/outputs/zel_output_thread.h"
 #include "dirododiz/outputs/zel_output_timing.h"
+#include "dirododiz/pipeline/zel_frame_pacer.h"
 #include "dirododiz/zel_encode_out_pipeline.h"
 #include "zeldecoder/zel_decoder_texture.h"
 #include "zeldemuxer/zel_demuxer.h"
@@ -49,19 +49,18 @@ private:
     EncodeOutPipeline::InitParameter _OutputParameter() const;
     Packet _NextPacket(Muxer::PacketQueue& packets);
     void _Decode(const Packet& packet);
-    void _Encode(const Frame& frame);
+    void _OnFrame(const Frame& frame);
     int64_t _NextStamp() const;
 
     const InitParameter _Parameter;
     const AVRational _FrameRate;
-    std::vector<Frame> _Decoded;
     const std::shared_ptr<Decoder::VDecoder> _Decoder;
     const std::shared_ptr<Decoder::VTexture> _Texture;
     const std::shared_ptr<TextureAttributes> _Attributes = TextureAttributes::Create(0);
     EncodeOutPipeline _Output;
     CloseOnAbort _CloseOnAbort;
     FrameRateLimit _Limit;
-    int _ToDiscard = 0;
+    FramePacer _Pacer;
     bool _HasPicture = false;
 };
 
