@@ -8,7 +8,7 @@
 namespace ZEL::Config {
 
 /// The folder under which the engine creates "log", "snapshot" and "video". It must exist.
-/// The log file's place is fixed by the first line logged, so set this first.
+/// The log file's place is fixed by the first line logged, which may come while the library loads.
 ZEL_API void SetOutPath(std::string path);
 ZEL_API std::string GetOutPath();
 
