@@ -166,7 +166,9 @@ TEST(LargeCopy, IsTurnedWithoutASeam) {
     const auto canvas = VTexture::CreateInstance(renderer, {PixelFormat::BGRA, VTextureAccess::TARGET, 601, 701});
     const auto pattern = [](int x, int y) { return Rgb{x % 256, y % 256, x * y % 251}; };
     renderer->SetRenderTarget(canvas);
-    renderer->RenderCopyEx(MakePainted(renderer, {701, 601}, pattern), {}, VRect{601, 0, 701, 601}, 90, VPoint{});
+    const auto texture = MakePainted(renderer, {701, 601}, pattern);
+    for (const double angle : {10, 50, 90})
+        renderer->RenderCopyEx(texture, {}, VRect{601, 0, 701, 601}, angle, VPoint{});
     const Image image = Image::Of(canvas->GetTexture().Read());
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) ASSERT_EQ(image.At(x, y), pattern(y, 600 - x)) << x << ", " << y;

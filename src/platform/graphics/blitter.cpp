@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/graphics/convert.h"
-#include "platform/system/parallel.h"
 
 namespace ZEL::Platform {
 namespace {
@@ -114,18 +113,9 @@ private:
 };
 
 /// Only turning a large picture takes long enough to be worth more threads.
-unsigned ExtraThreads(const Placement& placement) {
+bool IsHeavy(const Placement& placement) {
     constexpr double kLargeArea = 640 * 480;
-    return placement.radians != 0 && placement.destination.w * placement.destination.h >= kLargeArea ? 3 : 0;
-}
-
-void Sample(const Picture& source, const Blit& blit, Surface& target) {
-    const Surface::Opened opened = blit.blend ? Surface::Opened{target.Write()} : target.WriteWithoutClearing();
-    std::atomic<int> next_top = 0;
-    RunTogether(ExtraThreads(blit.placement), [&] {
-        BandPainter painter(source, blit, opened);
-        for (int top = 0; (top = next_top.fetch_add(kBandRows)) < opened.pixels.height;) painter.Paint(top);
-    });
+    return placement.radians != 0 && placement.destination.w * placement.destination.h >= kLargeArea;
 }
 
 }  // namespace
@@ -137,7 +127,7 @@ void Blitter::Draw(Picture source, Blit blit, Surface& target) {
     if (source.Format() == PixelFormat::Bgra) {
         const bool unchanged = blit.gain == Gain{} && !blit.ignore_alpha;
         if (unchanged && landing == target.Bounds()) return target.Assign(std::move(source));
-        return Sample(source, blit, target);
+        return _Sample(source, blit, target);
     }
 
     if (landing) {
@@ -149,7 +139,7 @@ void Blitter::Draw(Picture source, Blit blit, Surface& target) {
     Picture& converted = _Scratch(source.Width(), source.Height());
     Convert(source.Read(), blit, converted.Overwrite());
     blit.gain = {};
-    Sample(converted, blit, target);
+    _Sample(converted, blit, target);
 }
 
 Picture& Blitter::_Scratch(int width, int height) {
@@ -157,6 +147,16 @@ Picture& Blitter::_Scratch(int width, int height) {
     if (!fits(_Converted[0])) std::swap(_Converted[0], _Converted[1]);
     if (!fits(_Converted[0])) _Converted[0] = Picture::Blank(PixelFormat::Bgra, width, height);
     return _Converted[0];
+}
+
+void Blitter::_Sample(const Picture& source, const Blit& blit, Surface& target) {
+    const Surface::Opened opened = blit.blend ? Surface::Opened{target.Write()} : target.WriteWithoutClearing();
+    std::atomic<int> next_top = 0;
+    const auto paint = [&] {
+        BandPainter painter(source, blit, opened);
+        for (int top = 0; (top = next_top.fetch_add(kBandRows)) < opened.pixels.height;) painter.Paint(top);
+    };
+    IsHeavy(blit.placement) ? _Crew.Run(paint) : paint();
 }
 
 }  // namespace ZEL::Platform

@@ -9,6 +9,7 @@
 #include "platform/graphics/placement.h"
 #include "platform/graphics/sampler.h"
 #include "platform/graphics/surface.h"
+#include "platform/system/crew.h"
 
 namespace ZEL::Platform {
 
@@ -32,8 +33,10 @@ public:
 
 private:
     Picture& _Scratch(int width, int height);
+    void _Sample(const Picture& source, const Blit& blit, Surface& target);
 
     std::array<Picture, 2> _Converted;  ///< Of the last two sizes, since a main picture and its inset take turns.
+    Crew _Crew;
 };
 
 }  // namespace ZEL::Platform
