@@ -9,12 +9,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-/// Eight packets, 20 ms apart, of which the second is slow, or all are: '#' for each picture shown and '.' for each one
-/// skipped.
+/// Eight packets, about 20 ms apart, of which the second is slow, or all are: '#' for each picture shown and '.' for
+/// each one skipped.
 std::string Shown(FramePacer pacer, uint32_t limit, int slow_ms, bool all_slow = false) {
     std::string shown;
     for (int packet = 0; packet < 8; ++packet) {
-        pacer.BeginPacket(FramePacer::Time(milliseconds(20 * packet)), limit);
+        pacer.BeginPacket(FramePacer::Time(milliseconds(20 * packet - packet % 3)), limit);
         shown += pacer.TakeSkip() ? '.' : '#';
         pacer.EndPacket(milliseconds(packet == 1 || all_slow ? slow_ms : 1));
     }
@@ -28,7 +28,7 @@ TEST(FramePacer, SkipsPicturesAboveTheLimitAndAfterASlowPacket) {
         int slow_ms;
         const char* expected;
     } cases[] = {
-        {FramePacer::ForMajor({50, 1}), 25, 1, "#.#.#.#."}, {FramePacer::ForMajor({50, 1}), 10, 1, "#....#.."},
+        {FramePacer::ForMajor({50, 1}), 25, 1, "#.#.#.#."}, {FramePacer::ForMajor({50, 1}), 10, 1, "#...#..."},
         {FramePacer::ForMajor({50, 1}), 50, 1, "########"}, {FramePacer::ForMajor({50, 1}), UINT32_MAX, 1, "########"},
         {FramePacer::ForMajor({60, 1}), 0, 40, "########"}, {FramePacer::ForMajor({25, 1}), 0, 80, "##...###"},
         {FramePacer::ForMajor({0, 0}), 0, 74, "##.....#"},  {FramePacer::ForMajor({90000, 1}), 0, 80, "##......"},

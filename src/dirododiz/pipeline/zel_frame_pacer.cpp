@@ -11,8 +11,7 @@ using namespace std::chrono_literals;
 
 constexpr int kUsualMajorRate = 50;
 constexpr int kUsualSubRate = 25;
-/// The limit that lets every picture through.
-constexpr uint32_t kHighestLimit = 50;
+constexpr uint32_t kHighestLimit = 49;
 /// What the major stream leaves of each picture's time, and the least that any stream is allowed.
 constexpr auto kMargin = 5ms;
 /// In software a key frame takes several pictures' time as a matter of course, and the next few make up for it.
@@ -36,9 +35,7 @@ FramePacer FramePacer::ForSub(AVRational frame_rate) {
 
 void FramePacer::BeginPacket(Time now, uint32_t max_frame_rate) {
     if (max_frame_rate >= 1 && max_frame_rate <= kHighestLimit) {
-        const auto interval = max_frame_rate == kHighestLimit ? 0ms : 1000ms / max_frame_rate;
-        _Skip = _LastLetThrough && now - *_LastLetThrough < interval;
-        if (!_Skip) _LastLetThrough = now;
+        _Skip = !_Limit.Admit(std::chrono::duration_cast<Microseconds>(now.time_since_epoch()), max_frame_rate);
     }
     _CatchingUp = _SkipsDue > 0;
     if (_CatchingUp) {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
+#include "dirododiz/outputs/zel_output_timing.h"
 #include "platform/ffmpeg.h"
 
 namespace ZEL {
@@ -20,7 +20,7 @@ public:
     static FramePacer ForMajor(AVRational frame_rate);
     static FramePacer ForSub(AVRational frame_rate);
 
-    /// Before each packet is decoded. `max_frame_rate` is a limit from 1 to 50.
+    /// Before each packet is decoded. `max_frame_rate` is a limit from 1 to 49.
     void BeginPacket(Time now, uint32_t max_frame_rate);
     /// After it, with the time that it took. True when pictures will be skipped to catch up.
     bool EndPacket(std::chrono::milliseconds elapsed);
@@ -35,7 +35,7 @@ private:
     int64_t _MaxSkips = 0;
     int64_t _SkipsDue = 0;
     bool _CatchingUp = false;
-    std::optional<Time> _LastLetThrough;
+    FrameRateLimit _Limit;
     bool _Skip = false;
 };
 
