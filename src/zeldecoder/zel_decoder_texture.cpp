@@ -34,6 +34,12 @@ public:
                                 [&](Platform::Picture& picture) { _Processor.Process(*frame.Get(), picture); });
     }
 
+    void ConvertTo(const std::shared_ptr<VTexture>& target) override {
+        const auto* other = dynamic_cast<VTextureD3D11*>(target.get());
+        if (!other) throw Exception("Invalid d3d11 texture object", ErrorCode::InvalidObject, ZEL_HERE);
+        _Processor.Process(_Texture->Unguarded(), other->_Texture->Unguarded());
+    }
+
 private:
     const TextureFormat _Format;
     std::shared_ptr<Platform::SharedPicture> _Texture;

@@ -32,6 +32,10 @@ public:
     /// Stretches a picture of any size and format over the texture, under its keyed mutex, and swaps the keys.
     /// Never waits: false, with nothing changed, when the mutex cannot be acquired with `acquire_key` at once.
     virtual bool UpdateFromFrame(const Frame& frame, uint64_t& acquire_key, uint64_t& release_key) = 0;
+
+    /// Stretches this texture's picture over another's. Neither keyed mutex is taken, so nobody else may be using
+    /// either texture. Throws `InvalidObject` unless `target` came from `CreateInstance`.
+    virtual void ConvertTo(const std::shared_ptr<VTexture>& target) = 0;
 };
 
 }  // namespace ZEL::Decoder

@@ -19,7 +19,7 @@ std::shared_ptr<VDecoder> VDecoder::CreateInstance(CodecContext context, FrameSi
     } else {
         throw Exception("Unsupported type", ErrorCode::Unsupported, ZEL_HERE);
     }
-    decoder->_Open(*context);
+    decoder->_Initialize(*context);
     decoder->_Context = std::move(context);
     return decoder;
 }
@@ -48,7 +48,8 @@ void VDecoder::SendPacket(const Packet& packet) {
 
 void VDecoder::ReceiveFrame() {
     while (true) {
-        Frame frame = Frame::Allocate();
+        Frame frame(av_frame_alloc());
+        if (!frame) throw Exception("VideoDecoder: Alloc AVFrame failed", ErrorCode::OutOfMemory, ZEL_HERE);
         const int result = avcodec_receive_frame(_Context.get(), frame.Get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
         if (result < 0) {
@@ -64,7 +65,7 @@ void VDecoder::ReceiveFrame() {
     }
 }
 
-void VDecoder::_Open(AVCodecContext& context) {
+void VDecoder::_Initialize(AVCodecContext& context) {
     _InitHardware(context);
     // One thread: each frame thread would hold a picture back, and slice threads switch off the concealment of lost
     // packets.
@@ -78,7 +79,7 @@ void VDecoder::_Open(AVCodecContext& context) {
 
 void VDecoder::_ReCreateDecoder() {
     CodecContext next = std::move(_PendingContext);
-    _Open(*next);
+    _Initialize(*next);
 
     const ScopeExit adopt([&] {
         _Context = std::move(next);

@@ -27,6 +27,9 @@ public:
     virtual DecoderType GetType() const { return DecoderType::Software; }
     int GetWidth() const { return _Context->width; }
     int GetHeight() const { return _Context->height; }
+    /// Before cropping: a whole number of the codec's blocks.
+    int GetCodedWidth() const { return _Context->coded_width; }
+    int GetCodedHeight() const { return _Context->coded_height; }
     /// 0 and 0 for an empty frame.
     void GetFrameSize(const Frame& frame, int* width, int* height) const;
 
@@ -50,7 +53,7 @@ protected:
     virtual Frame _Download(Frame frame) { return frame; }
 
 private:
-    void _Open(AVCodecContext& context);
+    void _Initialize(AVCodecContext& context);
     void _ReCreateDecoder();
     void _Send(const Packet& packet);
 

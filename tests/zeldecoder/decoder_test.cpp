@@ -66,6 +66,8 @@ TEST(Decoder, GivesEachPictureAtOnceAndNeverANeighboursMetadata) {
         Decoding decoding({.codec = codec, .metadata = all_but_seven});
         decoding.Send(0, 1);
         EXPECT_EQ(decoding.frames.size(), 1u);
+        EXPECT_EQ(decoding.decoder->GetCodedWidth(), 320);
+        EXPECT_GT(decoding.decoder->GetCodedHeight(), decoding.decoder->GetHeight());
         decoding.Send(1, 50);
         EXPECT_THAT(decoding.WithoutMetadata(), testing::ElementsAre(0, 7));
     }
@@ -132,6 +134,12 @@ TEST(DecoderTexture, TakesPicturesOfAnySizeUnderItsKeyedMutex) {
         EXPECT_EQ(ReadNumber(640, 400, [&](int x, int y) { return view.Row(0, y)[x]; }), 37);
     }));
     EXPECT_TRUE(texture->UpdateFromFrame(decoding.frames[38], acquire, release));
+
+    const auto target = VTexture::CreateInstance(decoding.decoder, {TextureFormat::Bgra, 160, 96});
+    texture->ConvertTo(target);
+    const auto converted = Platform::SharedPicture::Open(target->GetSharedHandle())->Unguarded().Read();
+    EXPECT_EQ(ReadNumber(160, 96, [&](int x, int y) { return converted.Row(0, y)[4 * x + 1]; }), 38);
+    EXPECT_THAT([&] { texture->ConvertTo(nullptr); }, ThrowsText("Invalid d3d11 texture object"));
 }
 
 TEST(MetadataPairing, GivesTheNearestEntryOnceAndForgetsOldOnes) {

@@ -32,6 +32,9 @@ public:
     bool Access(uint64_t& acquire_key, uint64_t& release_key, std::chrono::milliseconds timeout,
                 const std::function<void(Picture&)>& use);
 
+    /// The picture without its keyed mutex, for a caller who knows that no other thread is using it.
+    Picture& Unguarded() { return _Picture; }
+
 private:
     explicit SharedPicture(Picture picture);
     void _Release(uint64_t key);
