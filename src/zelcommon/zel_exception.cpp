@@ -109,7 +109,7 @@ void LogCurrentException(const char* context) noexcept {
     } catch (const Exception&) {
         // Logged when it was constructed.
     } catch (const std::exception& exception) {
-        LogError("%s: std exception: %s", context, exception.what());
+        LogError("%s: std exception: %s", context, MaskPasswords(exception.what()).c_str());
     } catch (...) {
         LogError("%s: unknown exception", context);
     }

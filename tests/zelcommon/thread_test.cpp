@@ -16,9 +16,9 @@ TEST(Thread, NeitherAnExceptionNorSigpipeEndsTheProcess) {
     LogCapture log;
     Thread("worker", [] {
         std::raise(SIGPIPE);
-        throw std::runtime_error("broken");
+        throw std::runtime_error("rtsp://pilot:secret@host is broken");
     }).Join();
-    EXPECT_THAT(log.All(), ElementsAre(Report{100, "worker: std exception: broken"}));
+    EXPECT_THAT(log.All(), ElementsAre(Report{100, "worker: std exception: rtsp://pilot:***@host is broken"}));
 }
 
 TEST(PeriodicTimer, RepeatsItsFirstCallbackUntilStoppedAndCanStartAgain) {
