@@ -72,21 +72,26 @@ void MulticastInput::_MonitorThread() {
 }
 
 void MulticastInput::_CheckAdapters() {
-    for (const AdapterRecord& adapter : ReadNetworkAdapters()) {
-        std::unique_ptr<DemuxerReactor> retired;  // stops after the lock is released
-        std::lock_guard lock(_Mutex);
-        const auto link = std::find_if(_Links.begin(), _Links.end(),
-                                       [&](const Link& known) { return known.adapter.name == adapter.name; });
-        if (link == _Links.end()) {
-            if (IsUsable(adapter)) _Links.push_back({adapter, _MakeReactor(adapter, !_Active)});
-        } else if (link->adapter.index == adapter.index) {
-            // A socket outlives a pulled cable and a new address.
-            link->adapter = adapter;
-        } else if (IsUsable(adapter)) {
-            const bool output = !_Active || &_Links[*_Active] == &*link;
-            retired = std::exchange(link->reactor, _MakeReactor(adapter, output));
-            link->adapter = adapter;
-        }
+    NetworkAdapters& adapters = *NetworkAdapters::Instance();
+    adapters.Refresh();
+    for (const AdapterRecord& adapter : adapters.GetLanAdapters()) _SetAdapterState(adapter);
+    for (const AdapterRecord& adapter : adapters.GetWlanAdapters()) _SetAdapterState(adapter);
+}
+
+void MulticastInput::_SetAdapterState(const AdapterRecord& adapter) {
+    std::unique_ptr<DemuxerReactor> retired;  // stops after the lock is released
+    std::lock_guard lock(_Mutex);
+    const auto link = std::find_if(_Links.begin(), _Links.end(),
+                                   [&](const Link& known) { return known.adapter.name == adapter.name; });
+    if (link == _Links.end()) {
+        if (IsUsable(adapter)) _Links.push_back({adapter, _MakeReactor(adapter, !_Active)});
+    } else if (link->adapter.index == adapter.index) {
+        // A socket outlives a pulled cable and a new address.
+        link->adapter = adapter;
+    } else if (IsUsable(adapter)) {
+        const bool output = !_Active || &_Links[*_Active] == &*link;
+        retired = std::exchange(link->reactor, _MakeReactor(adapter, output));
+        link->adapter = adapter;
     }
 }
 

@@ -32,6 +32,7 @@ private:
 
     void _MonitorThread();
     void _CheckAdapters();
+    void _SetAdapterState(const AdapterRecord& adapter);
     void _OnStall(const std::string& adapter_name);
 
     // These need `_Mutex`.

@@ -5,16 +5,39 @@
 #include "zelcommon/zel_log.h"
 
 namespace ZEL::Demuxer {
+namespace {
 
-std::vector<AdapterRecord> ReadNetworkAdapters() {
+std::vector<AdapterRecord> ListOrComplain() {
     try {
-        auto adapters = Platform::ListNetworkAdapters();
-        std::erase_if(adapters, [](const AdapterRecord& adapter) { return adapter.address.empty(); });
-        return adapters;
+        return Platform::ListNetworkAdapters();
     } catch (const std::system_error& error) {
-        Print("Call to getifaddrs failed with error: %d\n\tError: %s\n", error.code().value(), error.what());
+        Print("Call to GetAdaptersAddresses failed with error: %d\n\tError: %s\n", error.code().value(), error.what());
         return {};
     }
+}
+
+}  // namespace
+
+NetworkAdapters* NetworkAdapters::Instance() {
+    // Never destroyed, because a host may exit with an input still open.
+    static auto* const instance = new NetworkAdapters;
+    return instance;
+}
+
+void NetworkAdapters::Refresh() {
+    _State.With([](State& state) {
+        State next{.has_lan = state.has_lan, .has_wlan = state.has_wlan};
+        for (const AdapterRecord& adapter : ListOrComplain()) {
+            if (!adapter.address.empty()) {
+                (adapter.wireless ? next.wlan : next.lan).push_back(adapter);
+                (adapter.wireless ? next.has_wlan : next.has_lan) = true;
+            } else if (++next.without_address > state.without_address) {
+                // Not in every refresh: an unplugged adapter stays without an address for good.
+                Print("\tNo Unicast Addresses\n");
+            }
+        }
+        state = std::move(next);
+    });
 }
 
 bool IsUsable(const AdapterRecord& adapter) {

@@ -6,14 +6,42 @@
 #include <vector>
 
 #include "platform/network/network_adapters.h"
+#include "zelcommon/zel_thread.h"
 
 namespace ZEL::Demuxer {
 
 using AdapterRecord = Platform::NetworkAdapter;
 
-/// The wired and wireless adapters that have an IPv4 address, as they are now. Empty, with a complaint on standard
-/// output, when the system does not tell.
-std::vector<AdapterRecord> ReadNetworkAdapters();
+/// The machine's wired and wireless adapters that have an IPv4 address, in the system's order. Any thread may use it.
+/// It has no thread of its own: each multicast input refreshes it in its fail-over cycle.
+class NetworkAdapters {
+public:
+    /// Filled on first use. Never null.
+    static NetworkAdapters* Instance();
+
+    /// Asks the system again. When that does not tell, the lists are emptied, with a complaint on standard output.
+    void Refresh();
+
+    /// Whether an adapter of that kind has ever been listed.
+    bool HasLan() const { return _State.Get().has_lan; }
+    bool HasWlan() const { return _State.Get().has_wlan; }
+
+    std::vector<AdapterRecord> GetLanAdapters() const { return _State.Get().lan; }
+    std::vector<AdapterRecord> GetWlanAdapters() const { return _State.Get().wlan; }
+
+private:
+    struct State {
+        std::vector<AdapterRecord> lan;
+        std::vector<AdapterRecord> wlan;
+        bool has_lan = false;
+        bool has_wlan = false;
+        size_t without_address = 0;
+    };
+
+    NetworkAdapters() { Refresh(); }
+
+    Guarded<State> _State;
+};
 
 /// Whether it is up, with an address that it has not merely made up for want of one.
 bool IsUsable(const AdapterRecord& adapter);

@@ -100,14 +100,26 @@ TEST(Multicast, FollowsAnAdapterThatIsPluggedInLateAndAgain) {
 }
 
 TEST(NetworkAdapters, AreListedWithAnAddressAndUsableWithACarrier) {
+    auto& adapters = *Demuxer::NetworkAdapters::Instance();
+    EXPECT_FALSE(adapters.HasLan()) << "the loopback does not count";
+
     const NetworkLink good("good", "10.169.0.7");
     const NetworkLink unconfigured("idle", "");
     const NetworkLink link_local("local", "169.254.3.4");
     NetworkLink pulled("pulled", "10.3.0.1");
     pulled.SetCarrier(false);
 
+    testing::internal::CaptureStdout();
+    adapters.Refresh();
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::StartsWith("\tNo Unicast Addresses\n"));
+    testing::internal::CaptureStdout();
+    adapters.Refresh();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(adapters.HasLan());
+    EXPECT_FALSE(adapters.HasWlan());
+
     std::vector<std::string> seen;
-    for (const auto& adapter : Demuxer::ReadNetworkAdapters()) {
+    for (const auto& adapter : adapters.GetLanAdapters()) {
         seen.push_back(adapter.name + " " + adapter.address + (Demuxer::IsUsable(adapter) ? " usable" : ""));
     }
     EXPECT_THAT(seen, testing::ElementsAre("good 10.169.0.7 usable", "local 169.254.3.4", "pulled 10.3.0.1"));
