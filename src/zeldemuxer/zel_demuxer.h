@@ -47,7 +47,8 @@ public:
         RtspTransport rtsp_transport = RtspTransport::Tcp;
         unsigned adapter_index = 0;           ///< Multicast: the system's number of the adapter to receive on.
         std::shared_ptr<ArrivalClock> clock;  ///< UDP: a time base shared with other demuxers; else its own.
-        /// It takes over from another demuxer, so its first packet brings the consumer's decoder the parameter sets.
+        /// It takes over from another demuxer, so its first packet brings the consumer's decoder the parameter sets,
+        /// and it gives up on a server that does not answer.
         bool is_replacement = false;
     };
 

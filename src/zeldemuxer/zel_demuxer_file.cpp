@@ -54,7 +54,9 @@ void VDemuxerFile::_SeekToPercent() {
     const int64_t end = _Parameter.end_position;
 
     if (IsPercent(start) && avformat_seek_file(_Input.get(), -1, INT64_MIN, origin + offset(start), INT64_MAX, 0) < 0) {
-        LogError("%s: error while seeking\n", MaskPasswords(_Url).c_str());
+        const std::string failure = Format("%s: error while seeking\n", MaskPasswords(_Url).c_str());
+        av_log(nullptr, AV_LOG_ERROR, "%s", failure.c_str());
+        LogError("%s", failure.c_str());
     }
     if (IsPercent(end) && end > start) _EndSeconds = origin / AV_TIME_BASE + offset(end) / AV_TIME_BASE;
 }

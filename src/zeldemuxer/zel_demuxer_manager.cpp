@@ -16,7 +16,7 @@ class SingleInput final : public InputSupervisor {
 public:
     SingleInput(const std::string& url, ProtocolClass protocol, VDemuxer::InitParameter parameter)
         : _Protocol(protocol),
-          _Reactor(url, std::move(parameter), {.on_replacing = [] { LogInfo("uper media protocal stop"); }}) {}
+          _Reactor(url, std::move(parameter), {.on_attempt = [] { LogInfo("uper media protocal stop"); }}) {}
 
     void Start() override {
         if (_Protocol == ProtocolClass::File) {

@@ -1,6 +1,7 @@
 #include "zeldemuxer/zel_demuxer_network.h"
 
 #include <algorithm>
+#include <span>
 
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
@@ -20,17 +21,37 @@ bool IsUdp(ProtocolClass protocol) {
 }
 
 // No "nobuffer" here: all that it does is to throw away the packets that were read while examining the input.
-Dictionary OptionsFor(ProtocolClass protocol, RtspTransport transport) {
+Dictionary OptionsFor(ProtocolClass protocol, const VDemuxer::InitParameter& parameter) {
     if (IsUdp(protocol)) {
         // The last keeps MPEG-TS from handing a large picture over in pieces.
         return {{"analyzeduration", "10000000"}, {"probesize", "50000000"}, {"max_packet_size", "8388608"}};
     }
     Dictionary options{{"analyzeduration", "100000000"}, {"probesize", "5000000"}};
-    const auto index = static_cast<size_t>(transport);
+    const auto index = static_cast<size_t>(parameter.rtsp_transport);
     if (protocol == ProtocolClass::Rtsp && index < std::size(kRtspTransportNames)) {
         options.Set("rtsp_transport", kRtspTransportNames[index]);
     }
+    // A first opening waits for as long as the server takes. A later one that is lost in an outage would never end,
+    // and no other would be tried.
+    if (parameter.is_replacement) {
+        options.Set(protocol == ProtocolClass::Rtsp ? "timeout" : "rw_timeout",
+                    std::to_string(std::chrono::microseconds(kDeadConnectionAfter).count()));
+    }
     return options;
+}
+
+/// FFmpeg holds every packet back while it guesses at a stream of unknown kind, for up to "probesize" bytes. One bit
+/// error on the link makes such a stream, and so does private telemetry. Once the video is known, no guess is needed.
+void StopGuessingAtStreams(AVFormatContext& input) {
+    const std::span streams(input.streams, input.nb_streams);
+    const auto is_video = [](const AVStream* stream) { return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO; };
+    if (std::none_of(streams.begin(), streams.end(), is_video)) return;
+
+    input.max_probe_packets = 1;  // holds only for the streams that are yet to appear
+    for (AVStream* stream : streams) {
+        const AVCodecID codec = stream->codecpar->codec_id;
+        if (codec == AV_CODEC_ID_NONE || codec == AV_CODEC_ID_BIN_DATA) stream->discard = AVDISCARD_ALL;
+    }
 }
 
 /// FLV has no list of its streams, and FFmpeg would wait out its whole analysis for a sound track that never comes.
@@ -83,14 +104,17 @@ void VDemuxerNetwork::_Open(Session& session) {
     if (IsUdp(_Protocol)) session.udp.emplace(_Url, _Parameter.adapter_index, _StopRequested);
     const AVIOInterruptCB interrupt{
         [](void* self) -> int { return static_cast<VDemuxerNetwork*>(self)->_ShouldGiveUp(); }, this};
-    session.input = OpenInput(_Url, OptionsFor(_Protocol, _Parameter.rtsp_transport), interrupt,
-                              session.udp ? session.udp->Context() : nullptr);
+    session.input =
+        OpenInput(_Url, OptionsFor(_Protocol, _Parameter), interrupt, session.udp ? session.udp->Context() : nullptr);
 }
 
 void VDemuxerNetwork::_Examine(Session& session) {
     AVFormatContext& input = *session.input;
     const bool split_here = session.udp && std::string_view(input.iformat->name) == "mpegts";
-    if (split_here) input.flags |= AVFMT_FLAG_NOPARSE;
+    if (split_here) {
+        input.flags |= AVFMT_FLAG_NOPARSE;
+        StopGuessingAtStreams(input);
+    }
     if (_Protocol == ProtocolClass::Rtmp) session.read_ahead = ReadUntilVideo(input);
     FindStreamInfo(input);
     ThrowIfInterrupted(_StopRequested);

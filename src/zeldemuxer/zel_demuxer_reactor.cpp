@@ -71,7 +71,10 @@ std::shared_ptr<VDemuxer> DemuxerReactor::Opened() const {
 void DemuxerReactor::_Run() {
     while (!_Stopped.IsSet()) {
         try {
-            if (!Opened()) Open();
+            if (!Opened()) {
+                Raise(_Events.on_attempt);
+                Open();
+            }
             _Ended.Wait();
             _Close();
         } catch (...) {
@@ -90,7 +93,6 @@ void DemuxerReactor::_Close() {
         if (_Stopped.IsSet()) return;
         _Opened = false;
     }
-    Raise(_Events.on_replacing);
     demuxer->Stop();
     if (!_Stalled.exchange(false)) {
         _GapWatchdog.NotePacket();

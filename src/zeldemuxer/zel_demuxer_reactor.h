@@ -17,7 +17,7 @@ class DemuxerReactor {
 public:
     struct Events {
         std::function<void()> on_opened;
-        std::function<void()> on_replacing;
+        std::function<void()> on_attempt;  ///< Before each open that `KeepOpen` makes.
         /// It has opened, closed, stalled or resumed, and its getters already say so.
         std::function<void()> on_changed;
     };

@@ -1,15 +1,20 @@
 #include "receiver.h"
+#include "support/files.h"
 #include "support/peers.h"
 
 namespace ZEL::Test {
 namespace {
 
-using namespace std::chrono_literals;
+using namespace std::literals;
 using Demuxer::RtspTransport;
 
 template <typename Case>
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
     return info.param.name;
+}
+
+bool IsConnectedTo(int port) {
+    return !Shell("ss -Htn state established dport = :" + std::to_string(port)).empty();
 }
 
 struct Source {
@@ -131,6 +136,27 @@ TEST(UdpInput, RecoversFromALossyLinkAndFromNoise) {
     ExpectRisingStamps(receiver.packets.All());
 }
 
+TEST(UdpInput, IsNotHeldUpByAPacketOfAnUnknownStream) {
+    const UdpSender sender(MakeClip("clip.ts"));
+    Receiver receiver({.url = sender.Url()});
+    ASSERT_TRUE(receiver.WaitForMore(1));
+
+    // One whole payload under a number that no table names, as a bit error on the link makes.
+    WriteFile("stray", "\x47\x45\x55\x10\0\0\x01\xBD\0\xB2\x80\0\0"s + std::string(175, 'x'));
+    Shell("cat stray >/dev/udp/127.0.0.1/5000");
+    const size_t sent = sender.Sent();
+    EXPECT_TRUE(receiver.pictures.WaitForSize(sent + 10));
+}
+
+TEST(UdpInput, IsNotHeldUpByASparseDataStream) {
+    Receiver receiver({.url = "udp://127.0.0.1:5000"});
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    WriteFile("telemetry", std::string(100, 'x'));
+    const Process sender("exec ffmpeg -v error -re -stream_loop -1 -i " + MakeClip("clip.mp4") +
+                         " -f data -i telemetry -map 0 -map 1 -c copy -f mpegts udp://127.0.0.1:5000");
+    EXPECT_TRUE(receiver.WaitForMore(30));
+}
+
 template <typename Peer>
 void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
     LogCapture log;
@@ -141,7 +167,7 @@ void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
     server.Stop();
     ASSERT_TRUE(log.WaitFor("VDemuxer: Open file", 2)) << "a failed re-open is tried again";
     ASSERT_TRUE(WaitUntil([&] { return receiver.stalls > 0; }));
-    EXPECT_EQ(log.Count("uper media protocal stop"), 1u);
+    EXPECT_GE(log.Count("uper media protocal stop"), 2u);
     EXPECT_EQ(receiver.manager->GetWidth(), -1);
     EXPECT_FALSE(receiver.manager->GetAVCodecContext());
 
@@ -178,6 +204,23 @@ TEST(RestartedServer, AConnectionThatStaysSilentIsGivenUp) {
     EXPECT_TRUE(receiver.WaitForMore(10));
 }
 
+TEST(RestartedServer, AReopenThatIsNeverAnsweredIsTriedAgain) {
+    LogCapture log;
+    const auto clip = MakeClip("clip.mp4");
+    RtspServer rtsp(clip, 8554);
+    RtmpServer rtmp(clip, 1935);
+    const Receiver receivers[] = {Receiver({.url = rtsp.Url()}), Receiver({.url = rtmp.Url()})};
+    for (const Receiver& receiver : receivers) ASSERT_TRUE(receiver.WaitForMore(1));
+
+    rtsp.Stop();
+    rtmp.Stop();
+    const SilentServer silent[] = {SilentServer(8554), SilentServer(1935)};
+    ASSERT_TRUE(WaitUntil([] { return IsConnectedTo(8554) && IsConnectedTo(1935); }));
+    const size_t rtsp_failures = log.Count("Open file rtsp"), rtmp_failures = log.Count("Open file rtmp");
+    ASSERT_TRUE(log.WaitFor("Open file rtsp", rtsp_failures + 1));
+    ASSERT_TRUE(log.WaitFor("Open file rtmp", rtmp_failures + 1));
+}
+
 TEST(RtmpInput, ALaterCodecContextHasTheParameterSetsOfANewPublisher) {
     const RtmpServer server;
     const auto publish = [&](const std::string& clip) {
@@ -203,10 +246,6 @@ void ExpectPromptStop(Receiver& receiver) {
     receiver.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_FALSE(receiver.manager->GetLatestPacket());
-}
-
-bool IsConnectedTo(int port) {
-    return !Shell("ss -Htn state established dport = :" + std::to_string(port)).empty();
 }
 
 TEST(SilentSource, StopsWhileOpening) {
