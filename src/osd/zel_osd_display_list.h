@@ -19,7 +19,7 @@ using Platform::Size;
 constexpr Point kCanvasCentre{kCanvasSize.width / 2, kCanvasSize.height / 2};
 
 enum class Colour { White, Yellow, Red, Violet, Green, Black };
-enum class Font { YaHei15, YaHei25, YaHei30, HeiTi25, SongTi20, Times15, Times20, Times25, Times30, Times100 };
+enum class Font { YaHei15, YaHei25, YaHei30, HeiTi25, SongTi20, Times14, Times15, Times20, Times25, Times30, Times100 };
 enum class Bitmap { Shade, RedBar, OliveBar, Logo };
 
 struct Line {

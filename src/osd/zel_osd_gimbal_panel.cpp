@@ -109,6 +109,8 @@ constexpr Bar kStorageBar{Bitmap::RedBar, {.zh = 110, .en = 110, .ru = 230, .ko 
 constexpr Pixels kSecondColumn{.zh = 1725, .en = 1725, .ru = 1600, .ko = 1725};
 constexpr Pixels kZoomColumn{.zh = 1630, .en = 1630, .ru = 1425, .ko = 1630};
 constexpr Pixels kIrColumn{.zh = 1725, .en = 1727, .ru = 1600, .ko = 1725};
+/// The characters that the first column has room for in the panel's font. One Russian control mode has more.
+constexpr size_t kFirstColumnLength = 54;
 constexpr int kFirstRow = 760;
 constexpr int kRowHeight = 20;
 
@@ -127,6 +129,12 @@ Label ControlMode(const FramePosRecord& pos) {
     if (pos.tracking_state != 2) return kTracking;
     const uint8_t servo = pos.gimbal_servo_state - kFirstServoState;
     return servo < std::size(kServoStates) ? kServoStates[servo] : LabelFor(kControlModes, pos.gimbal_control_mode);
+}
+
+Cell ControlCell(const Speaker& say, const FramePosRecord& pos) {
+    Cell cell = say(ControlMode(pos));
+    if (cell.text.size() > kFirstColumnLength) cell.font = Font::Times14;
+    return cell;
 }
 
 Label MemoryCard(const FramePosRecord& pos) {
@@ -176,7 +184,7 @@ void DrawGimbalPanel(DisplayList& list, const Frame& frame) {
          say(kIrFieldOfView, kIrDegrees)},
         {say(kAzimuth, Bearing(Degrees(pos.gimbal_attitude_azimuth))), say(kPitch, Degrees(pos.gimbal_attitude_pitch))},
         {say(kPan, Bearing(Degrees(pos.gimbal_frame_pan))), say(kTilt, Degrees(pos.gimbal_frame_tilt))},
-        {say(ControlMode(pos)), say(kStabilisation)},
+        {ControlCell(say, pos), say(kStabilisation)},
         {{say(OffOr(kFollowModes, pos.rtt_mode)), BarIf(following, kFollowBar)}, say(kDemAssist.For(pos.dem_assist))},
         {say(OffOr(kRollCorrections, pos.roll_correction_mode)), say(LabelFor(kZoneSearches, pos.zone_search))},
         StorageRow(say, pos),

@@ -19,10 +19,10 @@ constexpr struct {
     const wchar_t* family;
     int size;
 } kFonts[] = {
-    {Font::YaHei15, kYaHei, 15},   {Font::YaHei25, kYaHei, 25},   {Font::YaHei30, kYaHei, 30},
-    {Font::HeiTi25, L"黑体", 25},  {Font::SongTi20, L"宋体", 20}, {Font::Times15, kTimes, 15},
-    {Font::Times20, kTimes, 20},   {Font::Times25, kTimes, 25},   {Font::Times30, kTimes, 30},
-    {Font::Times100, kTimes, 100},
+    {Font::YaHei15, kYaHei, 15},  {Font::YaHei25, kYaHei, 25},   {Font::YaHei30, kYaHei, 30},
+    {Font::HeiTi25, L"黑体", 25}, {Font::SongTi20, L"宋体", 20}, {Font::Times14, kTimes, 14},
+    {Font::Times15, kTimes, 15},  {Font::Times20, kTimes, 20},   {Font::Times25, kTimes, 25},
+    {Font::Times30, kTimes, 30},  {Font::Times100, kTimes, 100},
 };
 
 constexpr struct {

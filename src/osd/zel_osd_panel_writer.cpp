@@ -19,7 +19,8 @@ void PanelWriter::Write(Point at, Cell cell) {
     if (cell.bar) _List.push_back(Block{cell.bar->bitmap, {at.x, at.y, cell.bar->width.In(_Language), kBarHeight}});
     if (cell.text.empty()) return;
     const Colour colour = cell.bar ? Colour::Black : Colour::White;
-    _List.push_back(Text{std::move(cell.text), {at.x, at.y, _Room.width, _Room.height}, _Font, colour});
+    const Rect box{at.x, at.y, _Room.width, _Room.height};
+    _List.push_back(Text{std::move(cell.text), box, cell.font.value_or(_Font), colour});
 }
 
 void PanelWriter::WriteRow(std::span<const int> columns, int y, Row row) {

@@ -26,6 +26,7 @@ struct Cell {
 
     std::wstring text;
     std::optional<Bar> bar;
+    std::optional<Font> font;  ///< In place of the panel's.
 };
 
 using Row = std::vector<Cell>;

@@ -34,8 +34,9 @@ protected:
         for (auto text = texts.begin(); text != texts.end(); ++text) {
             const Rect ink = Ink(*text);
             const std::string name = WideToNarrow(text->text);
-            if (ink.x + ink.w > kCanvasSize.width || ink.y + ink.h > kCanvasSize.height)
+            if (ink.x + ink.w > kCanvasSize.width || ink.y + ink.h > kCanvasSize.height) {
                 misfits.insert("cut off: " + name);
+            }
             if (ink.h > 36) misfits.insert("wrapped: " + name);
             const auto next = text + 1;
             if (next != texts.end() && next->box.y == text->box.y && ink.x + ink.w > Ink(*next).x + 1) {
@@ -88,8 +89,6 @@ TEST_F(Fit, NoTextIsCutOffWrappedOrOverwritten) {
             }
         }
     }
-    // The one known case, by 18 pixels: the column beside it already ends at the picture's edge.
-    misfits.erase("runs into the next: Режим управления: следящее движение с фиксированной точкой");
     for (const std::string& misfit : misfits) ADD_FAILURE() << misfit;
 }
 
