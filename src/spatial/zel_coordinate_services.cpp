@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kEpsgCgcs2000 = 4490;
 constexpr int kEpsgYellowSea1985 = 5737;
+constexpr int kEpsgFirstNorthernUtm = 32601;
+constexpr int kEpsgFirstSouthernUtm = 32701;
 constexpr int kZoneCount = 60;
 constexpr int kFirstChineseZone = 13;
 constexpr int kLastChineseZone = 23;
@@ -33,18 +35,25 @@ OGRSpatialReference GetWgs84Srs() {
     return reference;
 }
 
-OGRSpatialReference GetCgcs2000Srs() {
+OGRSpatialReference FromEpsg(int code) {
     OGRSpatialReference reference;
-    LogFailure(reference.importFromEPSG(kEpsgCgcs2000));
+    LogFailure(reference.importFromEPSG(code));
     return reference;
+}
+
+OGRSpatialReference GetCgcs2000Srs() {
+    return FromEpsg(kEpsgCgcs2000);
+}
+
+OGRSpatialReference GetUtmZoneSrs(int zone, bool northern) {
+    return FromEpsg((northern ? kEpsgFirstNorthernUtm : kEpsgFirstSouthernUtm) + zone - 1);
 }
 
 OGRSpatialReference GetGaussKrugerZoneSrs(int zone) {
     const int meridian = 6 * zone - 3;
     OGRSpatialReference projected = GetCgcs2000Srs();
     LogFailure(projected.SetTM(0, meridian > 180 ? meridian - 360 : meridian, 1, kFalseEasting, 0));
-    OGRSpatialReference vertical;
-    LogFailure(vertical.importFromEPSG(kEpsgYellowSea1985));
+    const OGRSpatialReference vertical = FromEpsg(kEpsgYellowSea1985);
     OGRSpatialReference compound;
     const std::string name = Format("CGCS2000_GK_Zone_%d + Yellow Sea 1985", zone);
     LogFailure(compound.SetCompoundCS(name.c_str(), &projected, &vertical));
@@ -69,14 +78,24 @@ public:
     }
 
     const Transform& GetWgs84ToGaussKrugerTransform(int zone) {
-        Transform& transform = _Zones[zone - 1];
+        Transform& transform = _GaussKruger[zone - 1];
         if (!transform) transform = FromWgs84To(GetGaussKrugerZoneSrs(zone));
         return transform;
     }
 
+    const Transform& GetWgs84ToUtmTransform(int zone, bool northern) {
+        Transform& transform = (northern ? _NorthernUtm : _SouthernUtm)[zone - 1];
+        if (!transform) transform = FromWgs84To(GetUtmZoneSrs(zone, northern));
+        return transform;
+    }
+
 private:
+    using Zones = std::array<Transform, kZoneCount>;
+
     Transform _Geodetic;
-    std::array<Transform, kZoneCount> _Zones;
+    Zones _GaussKruger;
+    Zones _NorthernUtm;
+    Zones _SouthernUtm;
 };
 
 /// A transformation serves one thread at a time, so it is used under the cache's lock too.
@@ -104,6 +123,12 @@ bool TransformWgs84ToGaussKruger(int zone, Coordinate& point) {
     if (zone < 1 || zone > kZoneCount) return false;
     return Cache().With(
         [&](TransformCache& cache) { return TransformPoint(cache.GetWgs84ToGaussKrugerTransform(zone), point); });
+}
+
+bool TransformWgs84ToUtm(int zone, bool northern, Coordinate& point) {
+    if (zone < 1 || zone > kZoneCount) return false;
+    return Cache().With(
+        [&](TransformCache& cache) { return TransformPoint(cache.GetWgs84ToUtmTransform(zone, northern), point); });
 }
 
 void SetupGdalEnvironment() {

@@ -57,6 +57,7 @@ TEST(Coordinates, GaussKruegerAgreesWithCs2cs) {
     Coordinate point;
     EXPECT_FALSE(TransformWgs84ToGaussKruger(0, point));
     EXPECT_FALSE(TransformWgs84ToGaussKruger(61, point));
+    EXPECT_FALSE(TransformWgs84ToUtm(61, false, point));
 }
 
 TEST(Coordinates, GridReferencesAgreeWithGeoConvert) {
@@ -68,6 +69,12 @@ TEST(Coordinates, GridReferencesAgreeWithGeoConvert) {
         // GeoConvert names the hemisphere where we name the band, as MGRS does.
         EXPECT_EQ(FormatUtm(place.latitude, place.longitude),
                   mgrs.substr(0, 3) + GeoConvert("-u -p 0", place).substr(3));
+
+        Coordinate expected;
+        std::istringstream(GeoConvert("-u -p 4", place).substr(3)) >> expected.x >> expected.y;
+        Coordinate point{place.longitude, place.latitude};
+        ASSERT_TRUE(TransformWgs84ToUtm(std::stoi(mgrs.substr(0, 2)), place.latitude >= 0, point));
+        EXPECT_LT(std::hypot(point.x - expected.x, point.y - expected.y), 0.001);
     }
 }
 
