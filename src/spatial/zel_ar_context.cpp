@@ -1,6 +1,9 @@
 #include "spatial/zel_ar_context.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <limits>
 
 #include "spatial/zel_ar_view.h"
 #include "zelcommon/zel_exception.h"
@@ -24,6 +27,9 @@ constexpr int kMarkerRadius = 4;
 constexpr float kMarkerStroke = 8 / 1.5F;
 constexpr float kDefaultLineWidth = 2;
 constexpr int kNameSize = 36;
+/// So many cover the picture. More would also outgrow the renderer's store of rasterised words, and laying all names
+/// out anew for each picture slows the video to a few pictures a second.
+constexpr size_t kMaxNameCharacters = 2000;
 
 VColor ChooseColour(const FeatureLook& look, const Pen& pen, const DefaultColours& defaults) {
     const std::string text = look.colour.value_or(pen.colour.empty() ? defaults.without_pen_colour : pen.colour);
@@ -38,6 +44,24 @@ VRect NameBox(VPoint point) {
     return {static_cast<int>(point.x + 0.5 - 120), static_cast<int>(point.y + 0.5 - 76.8), 384, 96};
 }
 
+/// The row at and above which points go without their names, because those below, which in a slanting view are the
+/// nearer ones, have used up the room.
+int CrowdedRow(const ARView& view, const ARMap& map) {
+    std::vector<std::pair<int, size_t>> names;
+    for (const MapFeature& feature : map.features) {
+        for (const GeoPosition& point : feature.points) {
+            if (const auto pixel = view.ProjectPoint(point)) names.emplace_back(pixel->y, feature.name.size());
+        }
+    }
+    std::ranges::sort(names, std::greater());
+    size_t characters = 0;
+    for (const auto& [row, length] : names) {
+        characters += length;
+        if (characters > kMaxNameCharacters) return row;
+    }
+    return std::numeric_limits<int>::min();
+}
+
 /// Draws the features of one picture.
 class FeaturePainter {
 public:
@@ -50,6 +74,7 @@ public:
         if (settings.names.shown && map.name_pen) {
             _Names = VTextFormat::CreateInstance(renderer, {L"微软雅黑", L"zh-CN", kNameSize});
             _Names->SetColorBrush(_MakeBrush(ChooseColour(settings.names, *map.name_pen, kNameColours)));
+            _CrowdedRow = CrowdedRow(view, map);
         }
     }
 
@@ -62,6 +87,7 @@ public:
 
 private:
     void _DrawLine(const MapLine& line) {
+        if (!_View.MayShow(line.bounds)) return;
         const std::vector<Segment> segments = _View.ProjectLine(line.vertices);
         if (segments.empty()) return;
         _Shapes->SetColorBrush(_MakeBrush(ChooseColour(_Lines, line.pen, kLineColours)));
@@ -75,12 +101,15 @@ private:
         for (const GeoPosition& point : feature.points) {
             if (const auto pixel = _View.ProjectPoint(point)) pixels.push_back(*pixel);
         }
+        if (pixels.empty()) return;
         if (_PointBrush) {
             _Shapes->SetColorBrush(_PointBrush);
             for (VPoint pixel : pixels) _Shapes->DrawEllipse(pixel, kMarkerRadius, kMarkerRadius, kMarkerStroke);
         }
         if (_Names) {
-            for (VPoint pixel : pixels) _Names->DrawText(feature.name, NameBox(pixel));
+            for (VPoint pixel : pixels) {
+                if (pixel.y > _CrowdedRow) _Names->DrawText(feature.name, NameBox(pixel));
+            }
         }
     }
 
@@ -95,6 +124,7 @@ private:
     std::shared_ptr<VGeometric> _Shapes;
     std::shared_ptr<VColorBrush> _PointBrush;  ///< Null while points are not drawn.
     std::shared_ptr<VTextFormat> _Names;       ///< Null while names are not drawn.
+    int _CrowdedRow = 0;
 };
 
 }  // namespace

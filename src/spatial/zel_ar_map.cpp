@@ -79,7 +79,10 @@ LinePens ChoosePens(const OGRFeature& feature, const LinePens& from_table) {
 void AddLine(MapFeature& feature, const OGRSimpleCurve& curve, const std::optional<Pen>& pen) {
     if (!pen) return;
     MapLine& line = feature.lines.emplace_back(MapLine{.pen = *pen});
-    for (int i = 0; i < curve.getNumPoints(); ++i) line.vertices.push_back({curve.getY(i), curve.getX(i)});
+    for (int i = 0; i < curve.getNumPoints(); ++i) {
+        line.vertices.push_back({curve.getY(i), curve.getX(i)});
+        line.bounds.extend(Eigen::Vector2d(curve.getY(i), curve.getX(i)));
+    }
 }
 
 void AddGeometry(MapFeature& feature, const OGRGeometry& geometry, const LinePens& pens) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <Eigen/Geometry>
+
 #include "spatial/zel_geo_camera.h"
 
 namespace ZEL::Motion {
@@ -17,6 +19,7 @@ struct Pen {
 
 struct MapLine {
     std::vector<GeoPosition> vertices;
+    Eigen::AlignedBox2d bounds;  ///< Of the latitudes and longitudes.
     Pen pen;
 };
 

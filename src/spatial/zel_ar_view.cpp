@@ -12,12 +12,14 @@ using Eigen::Vector2d;
 constexpr double kMaxTilt = 70 * kRadiansPerDegree;
 constexpr double kMaxRoll = 5 * kRadiansPerDegree;
 constexpr double kFootprintMargin = 0.2;  // degrees
-/// Pixels beyond the picture from which a name or a broad line may still reach into it.
-constexpr double kPictureMargin = 512;
-
-AlignedBox2d Widen(const Vector2d& minimum, const Vector2d& maximum, double margin) {
-    return {minimum - Vector2d::Constant(margin), maximum + Vector2d::Constant(margin)};
-}
+/// Pixels beyond each edge of the picture from which a name or a broad line may still reach into it. No more than
+/// that: in a flat view, a little more at the top takes in many kilometres of the map.
+constexpr struct {
+    double left = 264;
+    double top = 64;
+    double right = 120;
+    double bottom = 80;
+} kMargin;
 
 /// Takes a pixel (1, x, y) to the image plane: the least-squares fit of the picture's centre and corners to the
 /// frustum's.
@@ -30,11 +32,29 @@ Eigen::Matrix3d FitImageMapping(const Spatial::FrustumPoints& frustum, double wi
     return frustum * pixels.transpose() * (pixels * pixels.transpose()).inverse();
 }
 
-/// None when a corner of the picture shows the sky.
-std::optional<AlignedBox2d> FootprintBox(const GeoCamera& camera) {
-    const Eigen::Matrix2Xd corners = camera.PixelToGeodetic(camera.Frustum().rightCols<4>()).topRows<2>();
-    if (!corners.allFinite()) return std::nullopt;
-    return Widen(corners.rowwise().minCoeff(), corners.rowwise().maxCoeff(), kFootprintMargin);
+/// Corners of the picture that show the sky do not count.
+AlignedBox2d FootprintBox(const GeoCamera& camera) {
+    const Spatial::Points corners = camera.PixelToGeodetic(camera.Frustum().rightCols<4>());
+    AlignedBox2d box;
+    for (const auto corner : corners.colwise()) {
+        if (corner.allFinite()) box.extend(corner.head<2>());
+    }
+    return {box.min().array() - kFootprintMargin, box.max().array() + kFootprintMargin};
+}
+
+Eigen::Matrix<double, 4, 3> SideNormals(const GeoCamera& camera, const Eigen::Matrix3d& pixel_to_image,
+                                        const AlignedBox2d& pixels) {
+    const Vector2d& low = pixels.min();
+    const Vector2d& high = pixels.max();
+    const Eigen::Matrix<double, 3, 4> corners{
+        {1, 1, 1, 1},
+        {low.x(), high.x(), high.x(), low.x()},
+        {low.y(), low.y(), high.y(), high.y()},
+    };
+    const Spatial::Points edges = camera.PixelToDirection(pixel_to_image * corners);
+    Eigen::Matrix<double, 4, 3> normals;
+    for (int side = 0; side < 4; ++side) normals.row(side) = edges.col((side + 1) % 4).cross(edges.col(side));
+    return normals;
 }
 
 /// Clamped as well, against what rounding leaves of a cut through huge values.
@@ -69,12 +89,19 @@ ARView::ARView(const FrameSize& frame, const Pose& pose, Platform::Size picture)
     : _Camera(frame, pose),
       _Reliable(_Camera.TiltAngle() < kMaxTilt && std::abs(pose.platform.roll) < kMaxRoll),
       _ImageToPixel(FitImageMapping(_Camera.Frustum(), picture.width, picture.height).inverse()),
-      _Surroundings(Widen(Vector2d::Zero(), Vector2d(picture.width, picture.height), kPictureMargin)),
+      _Surroundings(Vector2d(-kMargin.left, -kMargin.top),
+                    Vector2d(picture.width + kMargin.right, picture.height + kMargin.bottom)),
+      _Sides(SideNormals(_Camera, _ImageToPixel.inverse(), _Surroundings)),
       _Footprint(FootprintBox(_Camera)) {}
 
+bool ARView::MayShow(const AlignedBox2d& ground) const {
+    return _MayShow(ground, _Camera.GetReferenceHeight());
+}
+
 std::optional<Platform::Point> ARView::ProjectPoint(GeoPosition point) const {
-    if (_Footprint && !_Footprint->contains(Vector2d(point.latitude, point.longitude))) return std::nullopt;
     if (point.altitude == 0) point.altitude = _Camera.GetReferenceHeight();
+    const Vector2d place(point.latitude, point.longitude);
+    if (!_Footprint.contains(place) || !_MayShow(AlignedBox2d(place), point.altitude)) return std::nullopt;
     const Eigen::Matrix2Xd pixels = _ToPixels(Eigen::Vector3d(point.latitude, point.longitude, point.altitude));
     if (pixels.cols() == 0 || !_Surroundings.contains(pixels.col(0))) return std::nullopt;
     return RoundInto(_Surroundings, pixels.col(0));
@@ -93,6 +120,16 @@ std::vector<Segment> ARView::ProjectLine(std::span<const GeoPosition> vertices) 
         if (segment) segments.push_back(*segment);
     }
     return segments;
+}
+
+bool ARView::_MayShow(const AlignedBox2d& area, double altitude) const {
+    const GeoPosition& camera = _Camera.GetPosition();
+    const Vector2d centre = area.center();
+    const Eigen::Vector3d offset(centre.x() - camera.latitude, centre.y() - camera.longitude,
+                                 altitude - camera.altitude);
+    // For each side, how far inside it the area's innermost corner lies.
+    const Eigen::Vector4d inside = _Sides * offset + _Sides.leftCols<2>().cwiseAbs() * (area.sizes() / 2);
+    return !(inside.array() < 0).any();
 }
 
 Eigen::Matrix2Xd ARView::_ToPixels(const Spatial::Points& geodetic) const {

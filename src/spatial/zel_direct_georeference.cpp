@@ -24,10 +24,6 @@ constexpr double kAxes[4][9] = {
     {0, 0, -1, 1, 0, 0, 0, -1, 0},
 };
 
-Matrix3d ConventionMatrix(AxisConvention convention) {
-    return Eigen::Matrix<double, 3, 3, Eigen::RowMajor>(kAxes[static_cast<int>(convention)]);
-}
-
 Matrix3d Rotation(const Attitude& attitude) {
     using Eigen::AngleAxisd;
     return (AngleAxisd(attitude.yaw, Vector3d::UnitZ()) * AngleAxisd(attitude.pitch, Vector3d::UnitY()) *
@@ -39,22 +35,22 @@ Vector3d ToColumn(const GeoPosition& position) {
     return {position.latitude, position.longitude, position.altitude};
 }
 
-/// How many metres north, east and down one unit of latitude, longitude and altitude is.
+}  // namespace
+
+double Ellipsoid::Eccentricity() const {
+    if (std::abs(inverse_flattening) < 1e-13) return 0;
+    if (inverse_flattening < 0.5) return -1;
+    const double flattening = 1 / inverse_flattening;
+    return std::sqrt(flattening * (2 - flattening));
+}
+
 Vector3d MetresPerUnit(const GeoPosition& at, const Ellipsoid& ellipsoid) {
     const double latitude = at.latitude * kRadiansPerDegree;
-    const double e2 = ellipsoid.SquaredEccentricity();
+    const double e2 = std::pow(ellipsoid.Eccentricity(), 2);
     const double w2 = 1 - e2 * std::sin(latitude) * std::sin(latitude);
     const double meridian_radius = ellipsoid.semi_major_axis * (1 - e2) / std::pow(w2, 1.5) + at.altitude;
     const double normal_radius = ellipsoid.semi_major_axis / std::sqrt(w2) + at.altitude;
     return {meridian_radius * kRadiansPerDegree, normal_radius * std::cos(latitude) * kRadiansPerDegree, -1};
-}
-
-}  // namespace
-
-double Ellipsoid::SquaredEccentricity() const {
-    if (std::abs(inverse_flattening) < 1e-13) return 0;
-    const double flattening = 1 / inverse_flattening;
-    return flattening * (2 - flattening);
 }
 
 Points GeodeticToMetric(const GeoPosition& reference, const Ellipsoid& ellipsoid, const Points& geodetic) {
@@ -86,45 +82,19 @@ void DirectGeoreferenceData::SetGimbalAttitude(const Attitude& attitude) {
     _Recompose();
 }
 
-double DirectGeoreferenceData::TiltAngle() const {
-    const Vector3d angles = _MatrixToEuler();
-    return std::acos(std::cos(angles[1]) * std::cos(angles[2]));
+Matrix3d DirectGeoreferenceData::GetConventionMatrix() const {
+    return Eigen::Matrix<double, 3, 3, Eigen::RowMajor>(kAxes[static_cast<int>(_Convention)]);
 }
 
-FrustumPoints DirectGeoreferenceData::Frustum(double frame_width, double frame_height) const {
-    const double right = frame_width / 2;
-    const double down = frame_height / 2;
-    // Laid out one unit behind the gimbal's origin, then turned into the camera's axes.
-    const FrustumPoints in_gimbal{
-        {-1, -1, -1, -1, -1},
-        {0, -right, right, right, -right},
-        {0, down, down, -down, -down},
-    };
-    return ConventionMatrix(_Convention).transpose() * in_gimbal;
+Matrix3d DirectGeoreferenceData::GetComposed() const {
+    const Matrix3d to_east_north_up{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}};
+    return to_east_north_up * _CameraToWorld;
 }
 
-Points DirectGeoreferenceData::PixelToGeodetic(const GeoPosition& camera, const Points& directions,
-                                               double reference_height) const {
-    return MetricToGeodetic(camera, kWgs84, _RaysToGround(directions, camera.altitude - reference_height));
-}
-
-Points DirectGeoreferenceData::GeodeticToPixel(const GeoPosition& camera, const Points& geodetic, double focal_length,
-                                               double reference_height) const {
-    const Points visible = _ClipToFront(GeodeticToMetric(camera, kWgs84, geodetic), camera.altitude - reference_height);
-    Points image = _CameraToWorld.transpose() * visible;
-    for (auto point : image.colwise()) point *= -focal_length / point.z();
-    return image;
-}
-
-void DirectGeoreferenceData::_Recompose() {
-    _CameraToWorld = _Platform * _Gimbal * ConventionMatrix(_Convention);
-}
-
-Vector3d DirectGeoreferenceData::_MatrixToEuler() const {
+Vector3d DirectGeoreferenceData::MatrixToEuler() const {
     using std::atan2;
     using std::hypot;
-    const Matrix3d to_east_north_up{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}};
-    const Matrix3d k = to_east_north_up * _CameraToWorld;
+    const Matrix3d k = GetComposed();
     switch (_Convention) {
         case AxisConvention::UpLeftBack:
             return {atan2(k(0, 1), k(1, 1)), atan2(k(2, 0), k(2, 2)), atan2(-k(2, 1), hypot(k(0, 1), k(1, 1)))};
@@ -138,23 +108,67 @@ Vector3d DirectGeoreferenceData::_MatrixToEuler() const {
     return Vector3d::Zero();
 }
 
-Points DirectGeoreferenceData::_RaysToGround(const Points& directions, double height_above_ground) const {
-    Points rays = _CameraToWorld * directions;
+double DirectGeoreferenceData::TiltAngle() const {
+    const Vector3d angles = MatrixToEuler();
+    return std::acos(std::cos(angles[1]) * std::cos(angles[2]));
+}
+
+FrustumPoints DirectGeoreferenceData::Frustum(double frame_width, double frame_height) const {
+    const double right = frame_width / 2;
+    const double down = frame_height / 2;
+    // Laid out one unit behind the gimbal's origin, then turned into the camera's axes.
+    const FrustumPoints in_gimbal{
+        {-1, -1, -1, -1, -1},
+        {0, -right, right, right, -right},
+        {0, down, down, -down, -down},
+    };
+    return GetConventionMatrix().transpose() * in_gimbal;
+}
+
+Points DirectGeoreferenceData::PixelsToRays(const Vector3d& centre, const Points& directions) const {
+    return (_CameraToWorld * directions).colwise() + centre;
+}
+
+Points DirectGeoreferenceData::RaysToGround(const Points& directions, double height_above_ground) const {
+    Points rays = PixelsToRays(Vector3d::Zero(), directions);
     for (auto ray : rays.colwise()) ray *= ray.z() < 0 ? kNaN : height_above_ground / ray.z();
     return rays;
 }
 
-Points DirectGeoreferenceData::_ClipToFront(const Points& metric, double height_above_ground) const {
+Points DirectGeoreferenceData::PixelToGeodetic(const GeoPosition& camera, const Points& directions,
+                                               double reference_height) const {
+    return MetricToGeodetic(camera, GetEllipsoid(), RaysToGround(directions, camera.altitude - reference_height));
+}
+
+Points DirectGeoreferenceData::GeodeticToPixel(const GeoPosition& camera, const Points& geodetic, double focal_length,
+                                               double reference_height) const {
+    const Points metric = GeodeticToMetric(camera, GetEllipsoid(), geodetic);
+    return MetricToPixel(metric, focal_length, camera.altitude - reference_height);
+}
+
+Points DirectGeoreferenceData::MetricToPixel(const Points& metric, double focal_length,
+                                             double height_above_ground) const {
+    // A ground that is said to lie above the camera must not turn front and back round.
+    Points image = _CameraToWorld.transpose() * _ClipToFront(metric, std::abs(height_above_ground));
+    for (auto point : image.colwise()) point *= -focal_length / point.z();
+    return image;
+}
+
+void DirectGeoreferenceData::_Recompose() {
+    _CameraToWorld = _Platform * _Gimbal * GetConventionMatrix();
+}
+
+Points DirectGeoreferenceData::_ClipToFront(const Points& metric, double depth) const {
     // Each point slides along its line of sight to the depth of the ground, which leaves its image where it is.
     Points points = metric;
-    for (auto point : points.colwise()) point *= std::abs(height_above_ground / point.z());
+    for (auto point : points.colwise()) point *= depth / std::abs(point.z());
 
     // The normal has unit length, or the plane's distance would depend on the focal length.
     const Vector3d optical_axis = -Vector3d::UnitZ();
     const Vector3d normal = _CameraToWorld * optical_axis;
-    const double offset = -height_above_ground / kNearPlaneDivisor;
+    const double offset = -depth / kNearPlaneDivisor;
     const auto side = [&](const Vector3d& point) { return normal.dot(point) + offset; };
-    const double visible_side = side(_RaysToGround(optical_axis, height_above_ground));
+    const double visible_side = side(RaysToGround(optical_axis, depth));
 
     Points kept(3, 2 * points.cols());
     Eigen::Index count = 0;

@@ -1,9 +1,14 @@
 #include <filesystem>
 #include <thread>
 
+#include <gdal_priv.h>
+#include <gdal_utils.h>
+
+#include "platform/owned.h"
 #include "spatial/poses.h"
 #include "spatial/zel_ar_overlay.h"
 #include "support/files.h"
+#include "zelcommon/zel_utils.h"
 #include "zelrenderer/fixture.h"
 
 namespace ZEL::Motion {
@@ -57,6 +62,17 @@ protected:
     }
 };
 
+/// Adds a layer to a dataset, which it creates if need be. The words are those of ogr2ogr.
+void Translate(const char* from, const char* to, std::vector<const char*> words) {
+    if (std::filesystem::exists(to)) words.push_back("-update");
+    words.push_back(nullptr);
+    const Owned<GDALVectorTranslateOptions, GDALVectorTranslateOptionsFree> options(
+        GDALVectorTranslateOptionsNew(const_cast<char**>(words.data()), nullptr));
+    const GDALDatasetUniquePtr source(GDALDataset::Open(from, GDAL_OF_VECTOR));
+    GDALDatasetH handle = source.get();
+    GDALClose(GDALVectorTranslate(to, nullptr, 1, &handle, options.get(), nullptr));
+}
+
 Rgb At(const Image& image, VPoint point) {
     return image.At(point.x, point.y);
 }
@@ -82,6 +98,39 @@ TEST_F(AR, DrawsEveryKindOfFeatureInTheDefaultStylesAndWritesThem) {
     AROverlay reloaded = Load();
     EXPECT_TRUE(Draw(reloaded).bgra == image.bgra);
     EXPECT_TRUE(Draw(overlay, LookingDown(19, 100)).InkBounds(kWhite).Empty()) << "too near the horizon";
+}
+
+TEST_F(AR, DrawsShapefilesAndGeoPackagesLikeGeoJson) {
+    AROverlay geojson = Load();
+    const Image expected = Draw(geojson);
+    const struct {
+        const char* path;
+        const char* format;
+        const char* layer_option;
+    } cases[] = {{"图层", "ESRI Shapefile", "ENCODING=CP936"}, {"map.gpkg", "GPKG", "SPATIAL_INDEX=YES"}};
+    for (const auto& c : cases) {
+        for (const char* type : {"MULTIPOINT", "LINESTRING", "POLYGON"}) {
+            const std::string filter = Format("OGR_GEOMETRY='%s'", type);
+            Translate("map.geojson", c.path,
+                      {"-f", c.format, "-lco", c.layer_option, "-nln", type, "-nlt", type, "-dim", "XYZM", "-where",
+                       filter.c_str()});
+        }
+        AROverlay overlay(c.path, "camera.xml", "styles.txt");
+        EXPECT_TRUE(Draw(overlay).bgra == expected.bgra) << c.format;
+    }
+}
+
+TEST_F(AR, OfTooManyNamesTheLowestAreDrawn) {
+    std::string points = "[120, 30.001]";
+    for (int i = 0; i < 300; ++i) points += Format(", [120, %.6f]", 29.998 + i * 2e-6);
+    WriteFile("map.geojson", R"({"type": "Feature", "properties": {"name": "Water tower"},
+        "geometry": {"type": "MultiPoint", "coordinates": [)" +
+                                 points + "]}}");
+    AROverlay overlay = Load();
+    const Image image = Draw(overlay);
+    EXPECT_GT(image.Count({840, 840, 80, 30}, kBlack), 300);
+    EXPECT_EQ(image.Count(kAroundName, kBlack), 0);
+    EXPECT_EQ(At(image, kOnMarker), kMarkerGreen) << "its point stays";
 }
 
 TEST_F(AR, UsesAnExistingStyleTableAsItIs) {

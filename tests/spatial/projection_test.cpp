@@ -1,4 +1,5 @@
 #include <cmath>
+#include <random>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <gmock/gmock.h>
@@ -78,11 +79,50 @@ TEST(Projection, CutsLinesThatPassBehindTheCameraAndKeepsTheirDirection) {
     const ARView view(kFrame, LookingDown(45, 0.01), kPicture);
     const std::vector<Segment> road = view.ProjectLine(std::vector{Away(180, 50'000), Away(0, 50'000)});
     ASSERT_EQ(road.size(), 1);
-    EXPECT_THAT(road[0].from, IsAbout(960, 1080 + 512));
-    EXPECT_THAT(road[0].to, IsAbout(960, -512));
+    EXPECT_THAT(road[0].from, IsAbout(960, 1080 + 80));
+    EXPECT_THAT(road[0].to, IsAbout(960, -64));
 
     EXPECT_THAT(view.ProjectLine(std::vector{Away(180, 2000), Away(170, 3000)}), testing::IsEmpty());
     EXPECT_THAT(view.ProjectLine({}), testing::IsEmpty());
+}
+
+TEST(Projection, ShowsNothingFromBehindTheCameraWhileTheGroundIsSaidToLieAboveIt) {
+    Pose pose = LookingDown();
+    pose.reference_height = 2000;
+    const ARView view(kFrame, pose, kPicture);
+    EXPECT_EQ(view.ProjectPoint({30, 120.001}), std::nullopt);
+    EXPECT_THAT(view.ProjectLine(std::vector<GeoPosition>{{30, 120}, {30.001, 120}}), testing::IsEmpty());
+    EXPECT_THAT(view.ProjectPoint({30, 120.001, 500}), testing::Optional(IsAbout(1281, 540)));
+}
+
+TEST(Projection, TheQuickTestPassesEveryLineInSightAndFewOthers) {
+    std::mt19937 random(1);
+    const auto between = [&](double low, double high) { return std::uniform_real_distribution(low, high)(random); };
+    int in_sight = 0;
+    int passed = 0;
+    for (int round = 0; round < 5000; ++round) {
+        Pose pose = LookingDown(between(21, 120), between(1, 100));
+        pose.platform = {between(-3, 3), 0, between(-0.08, 0.08)};
+        pose.reference_height = between(-400, 400);
+        const ARView view(kFrame, pose, kPicture);
+        const GeoPosition from = Away(between(0, 360), between(0, 3000));
+        const GeoPosition to{from.latitude + between(-0.003, 0.003), from.longitude + between(-0.003, 0.003)};
+        Eigen::AlignedBox2d bounds(Eigen::Vector2d(from.latitude, from.longitude));
+        bounds.extend(Eigen::Vector2d(to.latitude, to.longitude));
+
+        passed += view.MayShow(bounds);
+        if (view.ProjectLine(std::vector{from, to}).empty()) continue;
+        ++in_sight;
+        ASSERT_TRUE(view.MayShow(bounds)) << "round " << round;
+    }
+    EXPECT_GT(in_sight, 200);
+    EXPECT_LT(passed, in_sight * 3 / 2);
+}
+
+TEST(Projection, FarPointsDoNotPileUpOnTheHorizon) {
+    const ARView view(kFrame, LookingDown(25, 100), kPicture);
+    EXPECT_NE(view.ProjectPoint(Away(0, 20'000)), std::nullopt);
+    EXPECT_EQ(view.ProjectPoint(Away(0, 200'000)), std::nullopt);
 }
 
 TEST(Projection, LeavesOutWhatHasNoFinitePlace) {
@@ -111,16 +151,22 @@ TEST(Georeference, KnowsEveryAxisConvention) {
     const struct {
         Spatial::AxisConvention convention;
         Eigen::Vector3d bottom_left;
+        Eigen::Vector3d forward;
         double tilt;
-    } cases[] = {{RightDownForward, {-2, 1, -1}, 0},
-                 {UpLeftBack, {-1, 2, 1}, 30},
-                 {DownRightBack, {1, -2, 1}, 30},
-                 {RightUpBack, {-2, -1, 1}, 30}};
+    } cases[] = {{RightDownForward, {-2, 1, -1}, {0, 0, 1}, 0},
+                 {UpLeftBack, {-1, 2, 1}, {0, 0, -1}, 30},
+                 {DownRightBack, {1, -2, 1}, {0, 0, -1}, 30},
+                 {RightUpBack, {-2, -1, 1}, {0, 0, -1}, 30}};
+    const Eigen::Vector3d north_east_down(std::cos(1) / 2, std::sin(1) / 2, std::sqrt(3) / 2);
+    const Eigen::Vector3d east_north_up(north_east_down.y(), north_east_down.x(), -north_east_down.z());
     for (const auto& c : cases) {
         Spatial::DirectGeoreferenceData chain(c.convention);
         chain.SetGimbalAttitude({.yaw = 1, .pitch = -60 * kRadiansPerDegree});
         EXPECT_EQ(chain.Frustum(4, 2).col(1), c.bottom_left);
         EXPECT_NEAR(chain.TiltAngle() / kRadiansPerDegree, c.tilt, 1e-9);
+        EXPECT_TRUE((chain.GetCameraToWorld() * c.forward).isApprox(north_east_down));
+        EXPECT_TRUE((chain.GetComposed() * c.forward).isApprox(east_north_up));
+        EXPECT_TRUE(chain.PixelsToRays(-2 * north_east_down, c.forward).isApprox(-north_east_down));
     }
 }
 
