@@ -48,7 +48,6 @@ Composer::Composer(WindowHandle window, int device_index, DisplaySettings& setti
       _OsdDrawer(OSDDrawer::Create(_Renderer)),
       _ArOverlay(MakeArOverlay(settings.Get(&DisplayOptions::ar_files))),
       _View{.window = _Renderer->GetOutputSize()} {
-    _Renderer->SetDrawColor(0, 0, 0, UINT8_MAX);
     if (_ArOverlay) _OsdDrawer->AddOverlay(_ArOverlay);
 }
 

@@ -140,12 +140,13 @@ void RenderThread::_RenderInterrupted() {
 
     if (!_Context.settings.Get(&DisplayOptions::hide_interrupt_screen)) {
         _Composer->ComposeInterrupted(_Canvas, _Context.parameter.show_loading_animation);
-        _Composer->Present(_Canvas);
-        _View.Set(_Composer->View());
     } else if (previous != _Canvas) {
-        // An encoder gets what the window still shows, not the older picture that this texture held.
+        // The last picture stays, not the older one that this texture held.
         previous->CopyTo(_Canvas);
     }
+    // Also when it is unchanged: a window that has been covered or resized has lost what it showed.
+    _Composer->Present(_Canvas);
+    _View.Set(_Composer->View());
     _Context.pool.Submit(std::move(output), ++_LastPts, nullptr);
 }
 

@@ -216,6 +216,15 @@ TEST_F(LivePicture, CapturesEachPictureOnceForEachRequest) {
     const Image bare = host.sub_captures.All().back().image;
     EXPECT_EQ(std::pair(bare.width, bare.height), std::pair(160, 120));
     EXPECT_EQ(bare.Count({0, 0, 160, 120}, kBlue, 12), 160 * 120);
+
+    // Beside a picture that does not fill it, the canvas is transparent.
+    host->SetLayoutOverride(4);
+    ASSERT_TRUE(host.WaitForPixel(300, 200, kBlue));
+    host->CaptureMajorFrame(true);
+    ASSERT_TRUE(host.major_captures.WaitForSize(unasked + 2));
+    const Image pillared = host.major_captures.All().back().image;
+    EXPECT_EQ(pillared.AlphaAt(100, 600), 0);
+    EXPECT_EQ(pillared.AlphaAt(900, 600), 255);
 }
 
 TEST_F(LivePicture, SavesASnapshotOnlyWhenTheSequenceRisesAboveItsHighest) {
@@ -255,12 +264,16 @@ TEST_F(LivePicture, ShowsTheLoadingAndTheInterruptedScreen) {
     major->Pause();
     // Longer than it takes to notice a stall.
     EXPECT_FALSE(WaitUntil([&] { return !host.window->Pixel(20, 20).Near(kRed, 12); }, std::chrono::seconds(4)));
+    // The display forgets what a window held when that is covered or resized.
+    host.window->Resize(640, 400);
+    host->WindowResize(640, 400);
+    EXPECT_TRUE(host.WaitForPixel(20, 370, kRed));
 
     host->SetHideInterruptScreen(false);
-    ASSERT_TRUE(host.WaitForPixel(20, 20, kBlack));
+    ASSERT_TRUE(host.WaitForPixel(20, 40, kBlack));
     EXPECT_NEAR(Ink().x, 430 / 3, 10);
     major->Resume();
-    EXPECT_TRUE(host.WaitForPixel(20, 20, kRed));
+    EXPECT_TRUE(host.WaitForPixel(20, 40, kRed));
 }
 
 }  // namespace
