@@ -1,3 +1,5 @@
+#include "platform/window/window.h"
+
 #include <atomic>
 #include <thread>
 
@@ -129,6 +131,26 @@ TEST_F(OnScreen, AFrozenDisplayCostsPicturesAndThenComesBack) {
         ShowColour(*renderer, kBlue);
         return window.Pixel(0, 0) == kBlue;
     }));
+}
+
+TEST(Window, IsNotTakenForGoneAtTheMomentThatItsDisplayThaws) {
+    XServer server(320, 240);
+    const XWindow window(8, 8);
+    const auto ours = Platform::Window::Open(window.Handle());
+    const Platform::Picture picture(Platform::PixelFormat::Bgra, 8, 8);
+    std::atomic<int> calls = 0;
+    const std::jthread player([&](const std::stop_token& stop) {
+        for (; !stop.stop_requested(); ++calls) EXPECT_TRUE(ours->Show(picture));
+    });
+
+    // Calls that no longer wait follow each other so closely that the late answer comes in the middle of one.
+    for (int turn = 0; turn < 3; ++turn) {
+        server.Signal(SIGSTOP);
+        const int before = calls;
+        EXPECT_TRUE(WaitUntil([&] { return calls > before + 1000; }));
+        server.Signal(SIGCONT);
+        EXPECT_EQ(window.Pixel(0, 0), kBlack);
+    }
 }
 
 TEST(Window, PicturesOutliveItAndItsMemoryIsGivenBack) {

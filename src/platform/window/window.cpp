@@ -65,7 +65,7 @@ public:
 
     bool Show(const Picture& picture) override {
         const SigpipeGuard guard;
-        if (_Connection.Poll() != State::Ready) return _Connection.Poll() == State::Busy;
+        if (const State before = _Connection.Poll(); before != State::Ready) return before == State::Busy;
 
         _Put(_Prepare(picture.Read()));
         const State state = _Connection.Synchronise();

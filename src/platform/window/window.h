@@ -10,7 +10,8 @@
 namespace ZEL::Platform {
 
 /// One of the host's windows, to show pictures in. One thread at a time uses it. When the display stops answering,
-/// one call waits a second for it and the following ones not at all.
+/// one call waits a second for it and the following ones not at all. Two things do wait for as long as it takes:
+/// connecting, and a picture on its way to a display that cannot share memory.
 class Window {
 public:
     /// Null when the window cannot be reached or has no true colour.
