@@ -60,7 +60,7 @@ public:
         PositionCallback position_callback = nullptr;    ///< Whenever the output reaches another whole second.
         FramerateCallback framerate_callback = nullptr;  ///< Every second, with the pictures written in it.
         DataCallback data_callback = nullptr;            ///< Network outputs only: each picture's metadata.
-        /// Failures of encoding and writing. A network output that is lost comes back by itself.
+        /// Failures of encoding and writing. A lost network output comes back by itself; a file's failure is final.
         StatusCallback error2_callback = nullptr;
         /// Once, when the output is complete and closed: at the end of the input, after a failure that ends the work,
         /// or during `DestroyInstance`. It does not come when the input or the output could not be opened.
@@ -119,7 +119,7 @@ public:
         PositionCallback position_callback = nullptr;    ///< Of the major output.
         FramerateCallback framerate_callback = nullptr;  ///< Of the major output.
         DataCallback data_callback = nullptr;            ///< Never called.
-        StatusCallback error2_callback = nullptr;        ///< A failure to write, which ends that stream's copy.
+        StatusCallback error2_callback = nullptr;        ///< Failures to write, as for a transcode.
         /// Once, when every output is complete and closed: at the end of the inputs, after failures that end the work,
         /// or during `DestroyInstance`. It does not come when nothing could be opened.
         FinishedCallback finished_callback = nullptr;

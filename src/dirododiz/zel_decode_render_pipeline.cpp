@@ -48,6 +48,11 @@ void StopInput(InputStream& stream, const char* name) {
 
 }  // namespace
 
+bool DecodeRenderPipeline::InitParameter::IsLive() const {
+    if (frame_output_mode == FrameOutputMode::Display) return IsNetworkInput(major_url);
+    return IsNetworkUrl(major_url) || IsWebRtcUrl(major_url);
+}
+
 /// The parts, each declared after those that it uses, and the events that join them.
 struct DecodeRenderPipeline::Parts {
     explicit Parts(InitParameter checked);
@@ -62,7 +67,7 @@ struct DecodeRenderPipeline::Parts {
     void NoteStopReason(StopReason reason);
 
     const InitParameter parameter;
-    const bool live = IsNetworkInput(parameter.major_url);
+    const bool live = parameter.IsLive();
     const bool for_player = parameter.frame_output_mode == FrameOutputMode::Display;
     DisplaySettings settings{parameter.display};
     const std::shared_ptr<TexturePool> pool = std::make_shared<TexturePool>();

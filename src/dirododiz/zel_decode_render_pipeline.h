@@ -65,6 +65,9 @@ public:
         /// Every packet, on its stream's thread, before it is decoded. They must neither wait nor change it.
         PacketSink on_major_packet;
         PacketSink on_sub_packet;
+
+        /// Whether pictures that there is no time for are dropped. A transcode wants all of a file that HTTP serves.
+        bool IsLive() const;
     };
 
     /// Runs nothing yet, so that no callback comes before the owner holds the pipeline. Throws `InvalidParamError`.

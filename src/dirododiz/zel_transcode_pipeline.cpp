@@ -66,6 +66,7 @@ void TranscodePipeline::_InitializeDecodeRenderPipeline(FrameOutputMode mode) {
     DecodeRenderPipeline::InitParameter source = _Parameter.source;
     source.frame_output_mode = mode;
     source.on_shared_handles = [this](const std::vector<uint64_t>& handles) { _OnSharedHandles(handles); };
+    _Live = source.IsLive();
     _Resumed.Set();
     _DecodeRender = DecodeRenderPipeline::CreateInstance(std::move(source));
     _DecodeRender->Start();
@@ -95,7 +96,7 @@ EncodeOutPipeline::InitParameter TranscodePipeline::_OutputParameter(const std::
             .start_time = stream.start_time,
             .frame_rate = stream.frame_rate,
             .time_base = stream.time_base,
-            .live = IsNetworkInput(_Parameter.source.major_url),
+            .live = _Live,
             .cancel = _Stopping.get_token(),
             .position_callback = _Parameter.position_callback,
             .frame_rate_callback = _Parameter.frame_rate_callback,

@@ -67,6 +67,7 @@ private:
     const std::string _OutputUrl;  ///< Empty for a byte sink.
     const int64_t _BitRate = 0;
     const Muxer::VMuxer::ByteSink _Sink;
+    bool _Live = false;
 
     std::stop_source _Stopping;
     Event _Resumed;

@@ -19,7 +19,7 @@ RenderThread::RenderThread(const Context& context)
       _MajorCapture(context.parameter.on_major_capture),
       _SubCapture(context.parameter.on_sub_capture),
       _View({.window = Platform::QueryWindowSize(context.parameter.window).value_or(Platform::Size{})}),
-      _SubPicker(context.major, context.sub, IsNetworkInput(context.parameter.major_url)) {}
+      _SubPicker(context.major, context.sub, context.parameter.IsLive()) {}
 
 void RenderThread::Start(std::function<void(StopReason)> on_end) {
     _Thread = Thread("zel-render", [this, on_end = std::move(on_end)] {

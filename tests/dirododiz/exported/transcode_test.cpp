@@ -89,6 +89,41 @@ TEST(Transcode, AByteSinkReceivesTheWholeStream) {
     EXPECT_EQ(Column(ReadClip("out.ts"), &ClipPicture::number), Numbers(0, 30));
 }
 
+TEST(Transcode, AFileFromAWebServerLosesNoPictures) {
+    const HttpServer server;
+    TranscodeJob job(server.Url(MakeClip("in.ts", {.frames = 40})), "out.ts");
+    ASSERT_TRUE(job.Run());
+    EXPECT_EQ(Column(ReadClip("out.ts"), &ClipPicture::number), Numbers(0, 40));
+}
+
+TEST(Transcode, TheMapIsDrawnInItsChosenColour) {
+    WriteFile("camera.xml",
+              "<Configuration><Options><A><frameSize Width='6400' Height='3600'/></A></Options></Configuration>");
+    WriteFile("road.geojson", R"({"type": "LineString", "coordinates": [[119.9, 30], [120.1, 30]]})");
+    const Metadata looking_down{.position = {.latitude = 30'0010000,
+                                             .longitude = 120'0000000,
+                                             .horizontal_fov = 10472,
+                                             .gimbal_frame_tilt = -15708,
+                                             .altitude = 1000'00}};
+    const ClipOptions clip{.frames = 5, .paint = PaintSolid(16), .metadata = [&](int) { return looking_down; }};
+
+    std::vector<int> ink;
+    for (const bool white : {false, true}) {
+        TranscodeJob job(MakeClip("in.ts", clip), "out.ts");
+        job.record.bitrate = 4 * kBitRate;
+        job.record.osd_operator = ZELOSDOperator::Hidden;
+        job.record.ar_enable = job.record.ar_show_lines = true;
+        job.record.ar_camera_xml_path = "camera.xml";
+        job.record.ar_vector_data_path = "road.geojson";
+        job.record.ar_style_path = "styles.ofs";
+        job.record.ar_line_color_set = white;
+        job.record.ar_line_color = "#FFFFFF";
+        ASSERT_TRUE(job.Run());
+        ink.push_back(Ink("out.ts").at(4));
+    }
+    EXPECT_GT(ink[1] - ink[0], 1900);
+}
+
 TEST(Transcode, APartOfAFileCanBeChosen) {
     TranscodeJob job(MakeClip("in.mp4", {.frames = 100, .gop = 5}), "out.ts");
     job.record.bitrate = kBitRate;
