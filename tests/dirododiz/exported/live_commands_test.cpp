@@ -6,6 +6,7 @@
 #include <zel/plugin.h>
 
 #include "live_fixture.h"
+#include "transcoder_job.h"
 
 namespace ZEL::Test {
 namespace {
@@ -24,9 +25,10 @@ public:
     }
     ~CameraPort() { close(_Socket); }
 
-    /// All that the player has sent so far: what arrives before a marker that it is made to send now.
-    std::vector<Datagram> Drain(Player& player) const {
-        player.TriggerGimbalPoseControl(99, 0);
+    /// All that a player or a transcoder has sent so far: what arrives before a marker that it is made to send now.
+    template <typename Sender>
+    std::vector<Datagram> Drain(Sender& sender) const {
+        sender.TriggerGimbalPoseControl(99, 0);
         const Datagram marker{0x08, 2, 0x28, 2, 0x30, 99};
         std::vector<Datagram> datagrams;
         for (;;) {
@@ -40,6 +42,17 @@ public:
 private:
     const int _Socket = socket(AF_INET, SOCK_DGRAM, 0);
 };
+
+TEST(TranscoderCommands, ReachTheCameraToo) {
+    const CameraPort camera;
+    TranscodeJob job("udp://127.0.0.1:5000", "out.ts");
+    ASSERT_TRUE(job.Start());
+    job->TriggerViewAngleControl(ZELViewAngleControlType::Stop);
+    job->TriggerGimbalPoseControl(1, 2);
+    const std::vector<Datagram> datagrams = camera.Drain(*job);
+    ASSERT_EQ(datagrams.size(), 5u);
+    EXPECT_EQ(datagrams.back(), (Datagram{0x08, 2, 0x28, 2, 0x30, 1, 0x38, 2}));
+}
 
 using LiveCommands = LivePlayerTest;
 

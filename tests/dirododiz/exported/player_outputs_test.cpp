@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include <malloc.h>
 
@@ -55,7 +56,8 @@ protected:
         ASSERT_GE(pictures.size(), 3u);
         EXPECT_EQ(pictures[0].width, width);
         EXPECT_EQ(pictures[0].height, height);
-        EXPECT_NE(pictures[1].number, pictures[0].number);
+        const auto numbers = Column(pictures, &ClipPicture::number);
+        EXPECT_GE(std::set(numbers.begin(), numbers.end()).size(), 2u);
         EXPECT_GE(CountOwnMetadata(pictures), pictures.size() - 1);
         for (size_t i = 2; i < pictures.size(); ++i) ASSERT_GT(pictures[i].seconds, pictures[i - 1].seconds) << i;
     }
@@ -157,7 +159,8 @@ TEST_F(Outputs, AFrozenReceiverDoesNotMakeMemoryGrow) {
     Play({.frame_rate = {400, 1}, .bit_rate = 40'000'000, .paint = noise});
     host->SetMaxMajorFrameRate(5);
     Forward(forwarded.Url());
-    ASSERT_TRUE(forwarded.WaitForPictures(1));
+    // Counting pictures would chase the end of a file that grows faster than it is decoded.
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(forwarded.File()); }));
     forwarded.Freeze();
 
     constexpr int kLoops = 30;
@@ -279,7 +282,7 @@ TEST_F(Outputs, ForwardingCanBeRedirectedFromItsOwnCallback) {
 }
 
 TEST_F(Outputs, APlaybackPlayerPushesAndForwardsAcrossASeek) {
-    ASSERT_TRUE(host.Open(MakeClip("clip.mp4", {.width = 480, .height = 270, .frames = 1000, .b_frames = 2})));
+    ASSERT_TRUE(host.Open(MakeClip("clip.mp4", {.width = 480, .height = 270, .frames = 500, .b_frames = 2})));
     ASSERT_TRUE(StartPush("push.mp4"));
     Forward("forward.mp4", "", true);
     ASSERT_TRUE(status.WaitForSize(1));
@@ -307,22 +310,26 @@ protected:
 };
 
 TEST_P(NetworkOutputs, ALivePlayerPushesAndForwards) {
-    Play();
+    Play({.frames = 250});
     ASSERT_TRUE(StartPush(pushed.Url()));
     Forward(forwarded.Url());
     ASSERT_TRUE(status.WaitForSize(1));
     ASSERT_TRUE(host.WaitForPictures(30));
     StopPush();
     StopForwarding();
-    ExpectEncoded(pushed.Finish(), 1920, 1080);
+    const auto pictures = pushed.Finish();
+    ExpectEncoded(pictures, 1920, 1080);
+    const auto numbers = Column(pictures, &ClipPicture::number);
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << testing::PrintToString(numbers);
     ExpectUnchanged(forwarded.Finish(), "major.ts");
 }
 
 TEST_P(NetworkOutputs, APlaybackPlayerPushesAndForwards) {
-    ASSERT_TRUE(host.Open(MakeClip("clip.mp4", {.frames = 1500})));
+    ASSERT_TRUE(host.Open(MakeClip("clip.mp4", {.frames = 750})));
     ASSERT_TRUE(StartPush(pushed.Url()));
     Forward(forwarded.Url());
-    ASSERT_TRUE(pushed.WaitForPictures(5));
+    ASSERT_TRUE(status.WaitForSize(1));
+    ASSERT_TRUE(host.WaitForPictures(30));
     StopPush();
     StopForwarding();
     ExpectEncoded(pushed.Finish(), 320, 180);

@@ -45,6 +45,7 @@ public:
         Transcoder::DestroyInstance(_Transcoder);
         _Transcoder = nullptr;
     }
+    Transcoder& operator*() const { return *_Transcoder; }
     Transcoder* operator->() const { return _Transcoder; }
 
     /// Puts the strings in the packed record on the addresses that the sanitizer expects of them.
