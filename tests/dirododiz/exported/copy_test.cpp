@@ -1,4 +1,7 @@
 #include <filesystem>
+#include <random>
+
+#include <malloc.h>
 
 #include "support/peers.h"
 #include "support/receivers.h"
@@ -118,6 +121,27 @@ TEST(Copy, ALiveStreamIsServedAgainWhenItsReceiverReturns) {
     EXPECT_EQ(job.finished, 0);
     job.Destroy();
     EXPECT_EQ(job.finished, 1);
+}
+
+TEST(Copy, AFrozenReceiverDoesNotMakeMemoryGrow) {
+    const Painter noise = [random = std::minstd_rand()](AVFrame& picture, int number) mutable {
+        PaintNumbered(picture, number);
+        std::generate_n(picture.data[0], picture.linesize[0] * picture.height / 2, std::ref(random));
+    };
+    Receiver receiver(Protocol::Rtmp);
+    const UdpSender sender(MakeClip("in.ts", {.frame_rate = {400, 1}, .bit_rate = 40'000'000, .paint = noise}));
+    CopyJob job(sender.Url(), receiver.Url());
+    ASSERT_TRUE(job.Start());
+    // Counting pictures would chase the end of a file that grows faster than it is decoded.
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(receiver.File()); }));
+    receiver.Freeze();
+
+    constexpr int kLoops = 30;
+    const auto heap = [] { return static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    const double before = heap();
+    const int goal = sender.Sent() + kLoops * ClipOptions().frames;
+    ASSERT_TRUE(WaitUntil([&] { return sender.Sent() >= goal; }));
+    EXPECT_LT(heap() - before, 0.5 * kLoops * static_cast<double>(std::filesystem::file_size("in.ts")));
 }
 
 }  // namespace

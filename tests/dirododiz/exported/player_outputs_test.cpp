@@ -1,8 +1,5 @@
 #include <filesystem>
-#include <random>
 #include <set>
-
-#include <malloc.h>
 
 #include "live_fixture.h"
 #include "support/receivers.h"
@@ -148,26 +145,6 @@ TEST_F(Outputs, FrozenReceiversHoldUpNeitherThePictureNorDestruction) {
     forwarded.Freeze();
     EXPECT_TRUE(host.WaitForPictures(100));
     EXPECT_LT(host.Close(), kPromptly);
-}
-
-TEST_F(Outputs, AFrozenReceiverDoesNotMakeMemoryGrow) {
-    const Painter noise = [random = std::minstd_rand()](AVFrame& picture, int number) mutable {
-        PaintNumbered(picture, number);
-        std::generate_n(picture.data[0], picture.linesize[0] * picture.height / 2, std::ref(random));
-    };
-    Receiver forwarded(Protocol::Rtmp);
-    Play({.frame_rate = {400, 1}, .bit_rate = 40'000'000, .paint = noise});
-    host->SetMaxMajorFrameRate(5);
-    Forward(forwarded.Url());
-    // Counting pictures would chase the end of a file that grows faster than it is decoded.
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(forwarded.File()); }));
-    forwarded.Freeze();
-
-    constexpr int kLoops = 30;
-    const auto heap = [] { return static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd); };
-    const double before = heap();
-    WaitForSent(kLoops * ClipOptions().frames);
-    EXPECT_LT(heap() - before, 0.5 * kLoops * static_cast<double>(std::filesystem::file_size("major.ts")));
 }
 
 TEST_F(Outputs, ReceiversThatVanishAndReturnAreServedAgain) {
