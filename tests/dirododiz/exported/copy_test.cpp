@@ -128,7 +128,7 @@ TEST(Copy, AFrozenReceiverDoesNotMakeMemoryGrow) {
         PaintNumbered(picture, number);
         std::generate_n(picture.data[0], picture.linesize[0] * picture.height / 2, std::ref(random));
     };
-    Receiver receiver(Protocol::Rtmp);
+    Receiver receiver(Receiver::Protocol::Rtmp);
     const UdpSender sender(MakeClip("in.ts", {.frame_rate = {400, 1}, .bit_rate = 40'000'000, .paint = noise}));
     CopyJob job(sender.Url(), receiver.Url());
     ASSERT_TRUE(job.Start());
