@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <X11/X.h>
 #include <X11/keysym.h>
@@ -12,6 +13,12 @@ constexpr int kCanvasWidth = 1920;
 constexpr int kCanvasHeight = 1080;
 constexpr int kGimbalPercent = 50;
 constexpr int kBrightnessStep = 16;
+/// From the whole picture to the closest view.
+constexpr int kZoomSteps = 23;
+
+std::string Minutes(int64_t seconds) {
+    return std::to_string(seconds / 60) + (seconds % 60 < 10 ? ":0" : ":") + std::to_string(seconds % 60);
+}
 
 /// Steps a setting on to the next of its `count` values.
 template <typename Setting>
@@ -57,16 +64,38 @@ void Controls::OnKey(unsigned long key, bool pressed) {
 
 void Controls::OnButton(unsigned button, int x, int y) {
     // Zoom and drag take points of the canvas; the camera command takes the window's own.
-    const Point point = _ToCanvas(x, y);
-    if (button == Button1) _Grabbed = point;
+    _Pointer = _ToCanvas(x, y);
+    if (button == Button1) _Grabbed = _Pointer;
     if (button == Button3) _Player.TriggerTargetLock(x, y);
-    if (button == Button4 || button == Button5) _Player.Zoom(button == Button4 ? 1 : -1, point.x, point.y);
+    if (button == Button4 || button == Button5) {
+        _Notches = std::clamp(_Notches + (button == Button4 ? 1 : -1), -kZoomSteps, kZoomSteps);
+    }
 }
 
 void Controls::OnDrag(int x, int y) {
-    const Point point = _ToCanvas(x, y);
-    _Player.Drag(_Grabbed.x, _Grabbed.y, point.x, point.y);
-    _Grabbed = point;
+    _Pointer = _ToCanvas(x, y);
+    _Dragged = true;
+}
+
+void Controls::OnTick() {
+    if (std::exchange(_Dragged, false)) {
+        _Player.Drag(_Grabbed.x, _Grabbed.y, _Pointer.x, _Pointer.y);
+        _Grabbed = _Pointer;
+    }
+    if (_Notches != 0) {
+        const int direction = _Notches > 0 ? 1 : -1;
+        _Player.Zoom(direction, _Pointer.x, _Pointer.y);
+        _Notches -= direction;
+    }
+}
+
+std::string Controls::Progress() const {
+    // A live player leaves both as they are.
+    int64_t position = 0;
+    int64_t duration = 0;
+    _Player.GetPosition(&position);
+    _Player.GetDuration(&duration);
+    return duration > 0 ? " - " + Minutes(position) + " / " + Minutes(duration) : "";
 }
 
 /// The camera moves for as long as the key is held.

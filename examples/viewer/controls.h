@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <zel/player.h>
 
@@ -15,6 +16,12 @@ public:
     void OnKey(unsigned long key, bool pressed);
     void OnButton(unsigned button, int x, int y);
     void OnDrag(int x, int y);
+    /// The player serves one zoom and one drag per picture, the latest. So the mouse is only noted as it moves, and
+    /// passed on by this, which is called no faster than pictures come.
+    void OnTick();
+
+    /// A file's position and length, for the end of the window's title; empty for a live stream.
+    std::string Progress() const;
 
 private:
     struct Point {
@@ -30,7 +37,10 @@ private:
     ZEL::Player& _Player;
     int _Width;
     int _Height;
+    Point _Pointer;
     Point _Grabbed;
+    bool _Dragged = false;
+    int _Notches = 0;  ///< Of the wheel, not yet passed on; inward is positive.
 
     // The player has no getters for its settings, so a host keeps them.
     ZEL::ZELLanguage _Language;

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr const char* kTitle = "DIROdodiz viewer";
+
 // Callbacks come on the engine's threads, so they only print, write a file or raise a flag.
 
 std::atomic<bool> quit = false;
@@ -42,7 +44,7 @@ Window OpenWindow(Display* display, const Options& options) {
     const auto black = BlackPixel(display, DefaultScreen(display));
     const Window window =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, options.width, options.height, 0, black, black);
-    XStoreName(display, window, "DIROdodiz viewer");
+    XStoreName(display, window, kTitle);
     XSelectInput(display, window,
                  StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | Button1MotionMask);
     Atom close_request = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -74,21 +76,20 @@ void Dispatch(XEvent& event, Controls& controls) {
     }
 }
 
-void RunEventLoop(Display* display, Controls& controls) {
-    // The player serves one drag per picture, the latest, so the mouse is read no faster than pictures come.
-    constexpr int kPeriodMs = 40;
-    for (; !quit; poll(nullptr, 0, kPeriodMs)) {
-        XEvent event;
-        XEvent last_motion{};
+void RunEventLoop(Display* display, Window window, Controls& controls) {
+    constexpr int kTickMs = 40;
+    std::string progress;
+    for (; !quit; poll(nullptr, 0, kTickMs)) {
         while (XPending(display) > 0) {
+            XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MotionNotify) {
-                last_motion = event;
-            } else {
-                Dispatch(event, controls);
-            }
+            Dispatch(event, controls);
         }
-        Dispatch(last_motion, controls);
+        controls.OnTick();
+        if (const std::string latest = controls.Progress(); latest != progress) {
+            progress = latest;
+            XStoreName(display, window, (kTitle + progress).c_str());
+        }
     }
 }
 
@@ -111,7 +112,7 @@ int Show(const Options& options) {
     if (options.push_url) player->StartPush(options.push_url, 0, OnStatus, nullptr, OnStatus, nullptr);
 
     Controls controls(*player, parameter, options.width, options.height);
-    RunEventLoop(display.get(), controls);
+    RunEventLoop(display.get(), parameter.window, controls);
     return 0;
 }
 
