@@ -131,6 +131,7 @@ void Composer::_DrawMajor(const Texture& canvas, const Texture& major, double ro
     _View.sub.reset();
     const Platform::Size size = major->GetSize();
     const Platform::Rect shown = FitViewport(kCanvasSize, size);
+    if (_ZoomConfined) _Zoom.Confine(size);
     if (const auto zoom = _Settings.TakeZoom()) _Zoom.Zoom(*zoom, shown);
     if (const auto drag = _Settings.TakeDrag()) _Zoom.Drag(*drag, shown);
 

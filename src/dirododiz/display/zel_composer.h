@@ -38,6 +38,9 @@ public:
     const MetadataProcessor& Records() const { return _Records; }
     const WindowView& View() const { return _View; }
 
+    /// Makes zoom and drag count in the major picture's own pixels instead of the canvas's.
+    void ConfineZoomToPicture() { _ZoomConfined = true; }
+
     /// A render target of the canvas's size, for whoever does not draw into a `TexturePool`.
     Texture CreateCanvas() const;
 
@@ -69,6 +72,7 @@ private:
     std::shared_ptr<Motion::FMVOverlay> _ArOverlay;  ///< Null unless configured.
     MetadataProcessor _Records;
     ZoomState _Zoom;
+    bool _ZoomConfined = false;
     WindowView _View;
 };
 

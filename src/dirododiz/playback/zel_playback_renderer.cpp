@@ -34,6 +34,7 @@ PlayerPlaybackRenderer::PlayerPlaybackRenderer(InitParameter parameter)
       _Canvas(_Composer.CreateCanvas()),
       _Major{FrameTexture(_Composer.Renderer())},
       _Sub{FrameTexture(_Composer.Renderer())} {
+    _Composer.ConfineZoomToPicture();
     _Pool->Allocate(_Composer.Renderer());
 }
 

@@ -161,6 +161,21 @@ TEST_F(Playback, SettingsTakeEffectWhilePaused) {
     EXPECT_TRUE(host.WaitForPixel(10, 180, kWhite));
 }
 
+TEST_F(Playback, ZoomsAndDragsWithinAPictureSmallerThanTheCanvas) {
+    // Of sixteen columns, the fifth to the eighth are white.
+    const auto stripe = [](AVFrame& picture, int) { PaintNumbered(picture, 0x00F0); };
+    ASSERT_TRUE(OpenPaused(host, LongClip("clip.ts", {.paint = stripe})));
+    ASSERT_TRUE(Shows(host, 0x00F0));
+    host->Zoom(1, 960, 540);
+    ASSERT_TRUE(host.WaitForPictures());
+    host->Drag(960, 1000, 960, 0);
+    EXPECT_TRUE(Shows(host, 0x00FF)) << host.NumberInWindow();
+    host->Drag(0, 540, 1920, 540);
+    EXPECT_TRUE(Shows(host, 0xFF00)) << host.NumberInWindow();
+    host->Zoom(-1, 960, 540);
+    EXPECT_TRUE(Shows(host, 0x00F0)) << host.NumberInWindow();
+}
+
 TEST_F(Playback, LimitsTheRateOfRefreshes) {
     ASSERT_TRUE(OpenPaused(host, LongClip("clip.ts")));
     host->SetMaxMajorFrameRate(10);
