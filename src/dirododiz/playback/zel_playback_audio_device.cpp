@@ -85,7 +85,7 @@ void AudioDevice::start(Callback callback) {
 
 void AudioDevice::mix(std::span<const int16_t> source, int volume, int16_t* target) {
     SDL_MixAudioFormat(reinterpret_cast<Uint8*>(target), reinterpret_cast<const Uint8*>(source.data()), AUDIO_S16SYS,
-                       source.size_bytes(), SDL_MIX_MAXVOLUME * std::clamp(volume, 0, 100) / 100);
+                       source.size_bytes(), SDL_MIX_MAXVOLUME * volume / kFullVolume);
 }
 
 bool AudioDevice::_tryOpen(AudioParams wanted) {

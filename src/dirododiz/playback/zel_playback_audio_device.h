@@ -8,6 +8,9 @@
 
 namespace ZEL {
 
+/// Volumes run from 0 to this.
+constexpr int kFullVolume = 100;
+
 /// The shape of interleaved 16-bit sound.
 struct AudioParams {
     int freq = 0;
@@ -37,7 +40,7 @@ public:
     /// The length of one callback's sound.
     double bufferSeconds() const { return _BufferSeconds; }
 
-    /// Adds `source` to `target`, which is as long, at a volume of 0 to 100.
+    /// Adds `source` to `target`, which is as long, at that volume.
     static void mix(std::span<const int16_t> source, int volume, int16_t* target);
 
 private:

@@ -5,7 +5,6 @@
 namespace ZEL {
 namespace {
 
-constexpr int kFullVolume = 100;
 /// A device holds the buffer that it is playing and the one just filled.
 constexpr int kDeviceBuffers = 2;
 /// Sound that would be heard this much before its time waits, so that a gap in it is played as one.
@@ -80,7 +79,8 @@ bool PlaybackAudioOutput::_audioDecodeFrame(const SoundCue& cue, double due, dou
     const QueuedFrame sound = _Frames.next();
     const AVFrame& frame = *sound.frame.Get();
     _Playing = sound.time;
-    _Rest = _Resampler.convert(frame, _Synchronizer.synchronizeAudio(frame.nb_samples, frame.sample_rate, cue.diff));
+    const int wanted = _Synchronizer.synchronizeAudio(frame.nb_samples, frame.sample_rate, cue.diff, _Playing.pts);
+    _Rest = _Resampler.convert(frame, wanted);
     return !_Rest.empty();
 }
 

@@ -15,7 +15,6 @@ namespace ZEL {
 /// thread from `start` until it is destroyed, which must be before the queue and the timeline are.
 class PlaybackAudioOutput {
 public:
-    /// `volume` is 0 to 100.
     PlaybackAudioOutput(std::unique_ptr<AudioDevice> device, FrameQueue& frames, Guarded<PlaybackTimeline>& timeline,
                         int volume);
 

@@ -73,7 +73,7 @@ double checkExternalClockSpeed(double speed, int fewest_packets) {
     return speed + std::clamp(1.0 - speed, -kClockSpeedStep, kClockSpeedStep);
 }
 
-int AudioSynchronizer::synchronizeAudio(int samples, int sample_rate, double diff) {
+int AudioSynchronizer::synchronizeAudio(int samples, int sample_rate, double diff, double pts) {
     if (std::isnan(diff) || std::abs(diff) >= kNoSyncThreshold) {
         *this = AudioSynchronizer(_Threshold);
         return samples;
@@ -91,6 +91,8 @@ int AudioSynchronizer::synchronizeAudio(int samples, int sample_rate, double dif
         wanted = std::clamp(wanted + static_cast<int64_t>(diff * sample_rate),
                             wanted * (100 - kMaxCorrectionPercent) / 100, wanted * (100 + kMaxCorrectionPercent) / 100);
     }
+    av_log(nullptr, AV_LOG_TRACE, "diff=%f adiff=%f sample_diff=%d apts=%0.3f %f\n", diff, average,
+           static_cast<int>(wanted - samples), pts, _Threshold);
     return static_cast<int>(wanted);
 }
 

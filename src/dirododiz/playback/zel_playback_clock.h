@@ -68,7 +68,8 @@ public:
     explicit AudioSynchronizer(double threshold) : _Threshold(threshold) {}
 
     /// The number of samples that a frame should be played as, when the sound is `diff` ahead (NaN for unknown).
-    int synchronizeAudio(int samples, int sample_rate, double diff);
+    /// `pts`, the frame's time, is only for the log.
+    int synchronizeAudio(int samples, int sample_rate, double diff, double pts = kNoTime);
 
 private:
     double _Threshold;

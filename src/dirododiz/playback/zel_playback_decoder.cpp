@@ -65,8 +65,10 @@ void PlaybackDecoder::_decodeFrames(const AVPacket* packet) {
         if (result == AVERROR_INVALIDDATA && !packet) continue;
         if (result < 0) return;
 
-        frame->pts = frame->best_effort_timestamp;
-        if (const auto paired = _Pairing.Match(frame->pts)) frame.SetMetadata(paired->metadata);
+        // In a recording stamped on arrival, the best guess at a reordered picture's time is another packet's stamp.
+        const int64_t own_stamp = std::exchange(frame->pts, frame->best_effort_timestamp);
+        const auto paired = _Pairing.Match(own_stamp == AV_NOPTS_VALUE ? frame->pts : own_stamp);
+        if (paired) frame.SetMetadata(paired->metadata);
         const FrameTime time = _timeOf(*frame.Get());
         _NextPts = time.pts + time.duration;
         _deliver({std::move(frame), time});
@@ -98,10 +100,14 @@ FrameTime PlaybackDecoder::_timeOf(const AVFrame& frame) const {
 }
 
 void PlaybackDecoder::_deliver(QueuedFrame decoded) {
+    // What a seek passes over is still in force at its target.
+    if (_LastSkipped && !decoded.frame.Metadata()) decoded.frame.SetMetadata(_LastSkipped->frame.Metadata());
     if (_From && decoded.time.isOverAt(*_From)) {
         _LastSkipped = std::move(decoded);
         return;
     }
+    // In a dropout the picture before it is on show. Going on to the next one would undo every short seek backward.
+    if (_LastSkipped && _isVideo() && !decoded.time.hasBegunAt(*_From)) _Frames.push(std::move(*_LastSkipped));
     _From.reset();
     _LastSkipped.reset();
     if (_Options.is_late && _Packets.count() > 0 && _Options.is_late(decoded.time)) return;

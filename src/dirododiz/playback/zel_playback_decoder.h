@@ -50,9 +50,9 @@ private:
     Decoder::MetadataPairing _Pairing;
 
     int _Serial = 0;
-    std::optional<double> _From;  ///< Until a frame has reached that time.
-    double _NextPts = 0;          ///< For a frame that has no time stamp.
-    std::optional<QueuedFrame> _LastSkipped;
+    std::optional<double> _From;              ///< Until a frame has reached that time.
+    double _NextPts = 0;                      ///< For a frame that has no time stamp.
+    std::optional<QueuedFrame> _LastSkipped;  ///< Only while there is a `_From`.
 };
 
 }  // namespace ZEL

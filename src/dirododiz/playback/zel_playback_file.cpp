@@ -88,19 +88,21 @@ PlaybackFile::PlaybackFile(InputContext context, std::string shown_name, const E
     for (AVStream* stream : std::span(_Context->streams, _Context->nb_streams)) stream->discard = AVDISCARD_ALL;
     _Video = chooseStream(*_Context, AVMEDIA_TYPE_VIDEO, nullptr);
     _Audio = chooseStream(*_Context, AVMEDIA_TYPE_AUDIO, _Video);
-    if (!_Video) return;
 
     const auto start_time = toSeconds(_Context->start_time, kMicroseconds);
     _Facts = {
         .start_time = start_time,
         .duration = toSeconds(_Context->duration, kMicroseconds),
-        .video_start_time = toSeconds(_Video->start_time, _Video->time_base).value_or(start_time.value_or(0)),
+        .video_start_time = start_time.value_or(0),
         .max_frame_duration =
             _Context->iformat->flags & AVFMT_TS_DISCONT ? kMaxFrameDurationWithBreaks : kMaxFrameDuration,
         .realtime = isRealtime(*_Context),
-        .attached_picture = (_Video->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0,
-        .video = describeVideo(*_Context, *_Video),
     };
+    if (!_Video) return;
+
+    _Facts.video_start_time = toSeconds(_Video->start_time, _Video->time_base).value_or(_Facts.video_start_time);
+    _Facts.attached_picture = (_Video->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+    _Facts.video = describeVideo(*_Context, *_Video);
     if (_Facts.attached_picture) _queueAttachedPicture();
 }
 
@@ -123,10 +125,8 @@ bool PlaybackFile::seek(double target) {
         if (!_seekContainer(target - distance)) break;
         moved = true;
         _ReadAhead.clear();
-        if (_Facts.attached_picture) {
-            _queueAttachedPicture();
-            break;
-        }
+        if (_Facts.attached_picture) _queueAttachedPicture();
+        if (!_Video || _Facts.attached_picture) break;
         if (_collectFromKeyFrame(target) || target - distance < _Facts.start_time.value_or(0) - 1) break;
     }
     if (!moved) av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", _ShownName.c_str());
@@ -152,6 +152,8 @@ Packet PlaybackFile::_readFromContainer() {
 }
 
 bool PlaybackFile::_seekContainer(double time) {
+    // In a bare stream FFmpeg would read to the end in search of a time stamp, fail, and stay there.
+    if (_Context->iformat->flags & AVFMT_GENERIC_INDEX && _Video && !_Facts.start_time) return false;
     const int64_t stamp = std::llround(std::clamp(time, -kMaxSeconds, kMaxSeconds) * AV_TIME_BASE);
     // Nothing lies before a time ahead of the first key frame; then what is nearest will do.
     return avformat_seek_file(_Context.get(), -1, INT64_MIN, stamp, stamp, 0) >= 0 ||

@@ -19,7 +19,7 @@ public:
     struct Facts {
         std::optional<double> start_time;
         std::optional<double> duration;
-        double video_start_time = 0;
+        double video_start_time = 0;  ///< The file's own when it has no picture stream.
         /// The longest step between time stamps that is not a break in the recording.
         double max_frame_duration = 0;
         bool realtime = false;
@@ -43,7 +43,7 @@ public:
 
     /// The next packet of either stream; empty at the end of the file, and after an error that reading cannot pass.
     Packet read();
-    bool isVideo(const Packet& packet) const { return packet->stream_index == _Video->index; }
+    bool isVideo(const Packet& packet) const { return _Video && packet->stream_index == _Video->index; }
 
     /// Reading goes on at the last key frame that is not after `target`. False, and logged, when the file cannot seek.
     bool seek(double target);

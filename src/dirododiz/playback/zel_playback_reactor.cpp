@@ -16,6 +16,12 @@ constexpr int64_t kMaxQueuedBytes = 15 * 1024 * 1024;
 constexpr std::chrono::milliseconds kReaderRest{10};
 constexpr double kRefreshPeriod = 0.01;
 
+int checkedVolume(int volume) {
+    if (volume < 0) av_log(nullptr, AV_LOG_WARNING, "-volume=%d < 0, setting to 0\n", volume);
+    if (volume > kFullVolume) av_log(nullptr, AV_LOG_WARNING, "-volume=%d > 100, setting to 100\n", volume);
+    return std::clamp(volume, 0, kFullVolume);
+}
+
 }  // namespace
 
 std::unique_ptr<PlayerPlaybackReactor> PlayerPlaybackReactor::videoOpen(const std::string& name, Options options) {
@@ -43,7 +49,12 @@ void PlayerPlaybackReactor::play() {
 const QueuedFrame& PlayerPlaybackReactor::follow(const Moment& leader) {
     const Moment own = leader.shiftedBy(_File->facts().video_start_time);
     _Timeline.With([&](PlaybackTimeline& timeline) { timeline.follow(own, monotonicSeconds()); });
-    while (_takeDuePicture().action == Action::Show) continue;
+    if (_VideoDecoder) {
+        while (_takeDuePicture().action == Action::Show) continue;
+    } else {
+        _Timeline.With(
+            [](PlaybackTimeline& timeline) { timeline.finishPictures(timeline.serial(), monotonicSeconds()); });
+    }
     return _Shown;
 }
 
@@ -87,12 +98,14 @@ bool PlayerPlaybackReactor::_streamOpen(const std::string& name) {
     const Platform::SigpipeGuard guard;
     _File = PlaybackFile::open(name, _AbortRequest);
     if (!_File) return false;
-    if (!_openVideo()) {
+    const bool has_picture = _openVideo();
+    const bool may_sound = has_picture || (!_Options.needsPicture && !_File->videoStream());
+    if (_Options.sound && may_sound) _openSound();
+    if (!has_picture && !_Sound) {
         av_log(nullptr, AV_LOG_FATAL, "Failed to open file '%s' or configure filtergraph\n",
                MaskPasswords(name).c_str());
         return false;
     }
-    if (_Options.sound) _openSound();
     if (!_Sound) _File->discardAudio();
     _Timeline.Set(PlaybackTimeline(_File->facts().max_frame_duration));
     _startReading();
@@ -123,13 +136,15 @@ void PlayerPlaybackReactor::_openSound() {
     if (!device) return;
     _AudioDecoder = std::move(decoder);
     _Sound = std::make_unique<PlaybackAudioOutput>(std::move(device), _AudioDecoder->frames(), _Timeline,
-                                                   _Options.startupVolume);
+                                                   checkedVolume(_Options.startupVolume));
 }
 
 void PlayerPlaybackReactor::_startReading() {
     _restartStreams(_File->facts().start_time.value_or(0));
     _ReadThread = Thread("zel-play-read", [this] { _runReporting([this] { _readThread(); }); });
-    _VideoThread = Thread("zel-play-video", [this] { _runReporting([this] { _VideoDecoder->run(); }); });
+    if (_VideoDecoder) {
+        _VideoThread = Thread("zel-play-video", [this] { _runReporting([this] { _VideoDecoder->run(); }); });
+    }
     if (!_Sound) return;
     _AudioThread = Thread("zel-play-audio", [this] { _runReporting([this] { _AudioDecoder->run(); }); });
     _Sound->start();
@@ -193,7 +208,7 @@ bool PlayerPlaybackReactor::_queueNextPacket() {
     const Packet packet = _File->read();
     if (!packet) {
         if (_Sound) _AudioDecoder->packets().putNullPacket();
-        if (!_File->facts().attached_picture) _VideoDecoder->packets().putNullPacket();
+        if (_VideoDecoder && !_File->facts().attached_picture) _VideoDecoder->packets().putNullPacket();
         return false;
     }
     if (!_File->isVideo(packet)) {
@@ -211,9 +226,12 @@ bool PlayerPlaybackReactor::_queueNextPacket() {
 
 bool PlayerPlaybackReactor::_hasEnoughPackets() {
     if (_File->facts().realtime) return false;
-    const PacketQueue& pictures = _VideoDecoder->packets();
-    if (!_Sound) return pictures.hasEnoughPackets() || pictures.size() > kMaxQueuedBytes;
+    if (!_VideoDecoder || !_Sound) {
+        const PacketQueue& only = (_Sound ? _AudioDecoder : _VideoDecoder)->packets();
+        return only.hasEnoughPackets() || only.size() > kMaxQueuedBytes;
+    }
 
+    const PacketQueue& pictures = _VideoDecoder->packets();
     PacketQueue& sound = _AudioDecoder->packets();
     // Sound waits for the first picture, so it must not fill the queues before that has been read.
     if (sound.size() > kMaxQueuedBytes && _Timeline.Get().awaitsFirstPicture()) sound.flush();

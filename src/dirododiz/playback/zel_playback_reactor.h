@@ -23,8 +23,9 @@ public:
 
     /// The callbacks may be empty, and run with no lock held.
     struct Options {
+        bool needsPicture = true;  ///< A follower may do without, and be only heard.
         bool sound = true;
-        int startupVolume = 100;  ///< 0 to 100.
+        int startupVolume = kFullVolume;
 
         /// On the refresh thread, about every 10 ms from the first picture on, also while paused.
         std::function<void(const QueuedFrame& picture, const Moment& moment)> onDisplay;
@@ -37,7 +38,7 @@ public:
     };
 
     /// Opens the file and begins to decode it. Null, with the reason in FFmpeg's log, when it cannot be opened or has
-    /// no picture that can be decoded. Sound that cannot be played is left out.
+    /// no picture that can be decoded, and needs one. Sound that cannot be played is left out.
     static std::unique_ptr<PlayerPlaybackReactor> videoOpen(const std::string& name, Options options);
     ~PlayerPlaybackReactor();
 

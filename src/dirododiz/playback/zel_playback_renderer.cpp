@@ -46,7 +46,7 @@ void PlayerPlaybackRenderer::Open(const std::string& major_path, const std::stri
     if (!sub_path.empty()) {
         // Both files hold the same scene: sounding together they would echo.
         const bool sound = _MajorReactor && !_MajorReactor->hasSound();
-        _SubReactor = OpenReactor(sub_path, {.sound = sound, .onError = _Parameter.on_error});
+        _SubReactor = OpenReactor(sub_path, {.needsPicture = false, .sound = sound, .onError = _Parameter.on_error});
     }
     if (_MajorReactor) return;
     throw Exception(_SubReactor ? "PlayerPlayback: major file open failed."
@@ -83,7 +83,8 @@ void PlayerPlaybackRenderer::_DisplayMajor(const QueuedFrame& major, const Playe
 
 bool PlayerPlaybackRenderer::_IsRateLimited(double now) {
     const uint32_t limit = _Settings.Get(&DisplayOptions::max_major_frame_rate);
-    if (limit >= 1 && limit <= kHighestRateLimit && now - _RefreshedAt < 1.0 / limit) return true;
+    const bool limited = limit >= 1 && limit <= kHighestRateLimit;
+    if (limited && toDuration(now - _RefreshedAt) < std::chrono::milliseconds(1000) / limit) return true;
     _RefreshedAt = now;
     return false;
 }

@@ -145,6 +145,8 @@ PlaybackTimeline::Verdict PlaybackTimeline::_showInTurn(const FrameTime& current
 
     _FrameTimer += delay;
     if (delay > 0 && now - _FrameTimer > kLateCatchUp) _FrameTimer = now;
+    // After a seek into a break the clock is near enough to its end to be believed, and would hold the pictures back.
+    if (current.pts - _Last.pts > _MaxFrameDuration) _ExternalClock.setAt(current.pts, now);
     _Last = current;
     _VideoClock.setAt(current.pts, now);
     _ExternalClock.syncToSlave(_VideoClock, now);

@@ -120,6 +120,47 @@ TEST(Reactor, SeeksToARatioWithinTheFileWhateverItsStartTime) {
     }
 }
 
+TEST(Reactor, ASeekIntoADropoutShowsThePictureBeforeIt) {
+    MakeClip("whole.ts", {.frames = 100});
+    for (const int dropout : {3, 12}) {
+        Shell(
+            Format(R"(ffmpeg -v error -y -i whole.ts -c copy -bsf:v 'setts=ts=TS+gte(N\,50)*%d/TB' clip.ts)", dropout));
+        Played played("clip.ts");
+        played.major->seekRelative(2 + dropout);
+        played.StartPaused();
+        ASSERT_TRUE(played.WaitFor(50));
+        played.major->seekRelative(-1);
+        ASSERT_TRUE(played.WaitFor(49)) << dropout;
+        EXPECT_NEAR(played.major->position(), 1 + dropout, 0.01);
+        played.major->stepFrame();
+        ASSERT_TRUE(played.WaitFor(50));
+    }
+}
+
+TEST(Reactor, ASeekBringsItsPlacesMetadataWhenOnlySomePicturesHaveAny) {
+    const auto sparse = [](int number) {
+        return number % 25 == 0 ? std::optional(NumberedMetadata(number)) : std::nullopt;
+    };
+    Played played(MakeClip("clip.ts", {.frames = 100, .gop = 50, .metadata = sparse}));
+    played.major->seekRelative(2.2);
+    played.StartPaused();
+    ASSERT_TRUE(played.WaitFor(55));
+    EXPECT_EQ(played.pictures.All().back().metadata_number, 50);
+}
+
+TEST(Reactor, ReorderedPicturesKeepTheirMetadataInARecordingStampedOnArrival) {
+    MakeClip("clip.ts", {.frames = 40, .b_frames = 2});
+    Shell("ffmpeg -v error -i clip.ts -c copy -bsf:v setts=pts=DTS recording.ts");
+    Played played("recording.ts");
+    played.StartPaused();
+    ASSERT_TRUE(played.WaitFor(0));
+    for (int number = 1; number < 30; ++number) {
+        played.major->stepFrame();
+        ASSERT_TRUE(played.WaitFor(number));
+        ASSERT_EQ(played.pictures.All().back().metadata_number, number);
+    }
+}
+
 TEST(Reactor, AFollowerKeepsTimeAtAnotherRateAndStaysOnItsLastPicture) {
     Played played(MakeClip("major.ts", {.frames = 100}));
     played.sub = PlayerPlaybackReactor::videoOpen(MakeClip("sub.mp4", {.frames = 150, .frame_rate = {50, 1}}), {});
@@ -149,6 +190,18 @@ TEST(Reactor, PlaysOddFilesToTheirEnd) {
         EXPECT_GE(played.pictures.Size(), least_pictures) << name;
         EXPECT_GT(monotonicSeconds() - begin, 0.7) << name;
     }
+}
+
+TEST(Reactor, GoesOnFromWhereItWasInAFileThatCannotSeek) {
+    MakeClip("clip.ts", {.frames = 100});
+    Shell("ffmpeg -v error -i clip.ts -c copy unstamped.h264");
+    Played played("unstamped.h264");
+    played.StartPaused();
+    ASSERT_TRUE(played.WaitFor(0));
+    played.major->seekRelative(1);
+    for (int step = 0; step < 99; ++step) played.major->stepFrame();
+    ASSERT_TRUE(played.WaitFor(99)) << played.shown;
+    EXPECT_EQ(played.pictures.Size(), 100U);
 }
 
 TEST(Reactor, DamagedFilesEndCleanlyOrAreRefused) {

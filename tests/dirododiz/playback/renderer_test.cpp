@@ -48,15 +48,17 @@ TEST(PlaybackRenderer, HandsEachPictureToThePoolOnceWithItsMetadataAndARisingSta
 }
 
 TEST(PlaybackRenderer, StopsWhileTheEncoderHoldsEveryTexture) {
-    std::atomic<int> refreshes = 0;
-    PlayerPlaybackRenderer renderer({.on_metadata = [&](const PlainMetadata&) { ++refreshes; }});
+    std::atomic<int> shown = 0;
+    PlayerPlaybackRenderer renderer({.on_metadata = [&](const PlainMetadata& metadata) {
+        shown = int{Metadata::FromPlain(*metadata.records)->position.flight_time};
+    }});
     renderer.Open(MakeClip("clip.ts"), "");
     renderer.Pool()->SetActive(true);
     for (int step = 0; step < 10; ++step) renderer.Major().stepFrame();
     renderer.Play();
-    ASSERT_TRUE(WaitUntil([&] { return refreshes >= TexturePool::kSize; }));
+    ASSERT_TRUE(WaitUntil([&] { return shown >= TexturePool::kSize; }));
     renderer.Stop();
-    EXPECT_EQ(refreshes, TexturePool::kSize);
+    EXPECT_EQ(shown, TexturePool::kSize);
 }
 
 TEST(PlaybackRenderer, SavesASnapshotAtThePicturesOwnSize) {

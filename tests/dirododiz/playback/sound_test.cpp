@@ -113,7 +113,7 @@ TEST(Sound, ReachesTheCardWholeAtItsVolumeWhileOtherPlayersComeAndGo) {
     Shell(
         "ffmpeg -v error -i clip.ts -f lavfi -i 'aevalsrc=0.25|-0.5:s=48000:d=1.2' -map 0:v -map 1 -c:v copy -c:a "
         "pcm_s16le clip.mov");
-    const std::pair<int, int16_t> levels[] = {{100, 8192}, {50, 4096}};
+    const std::pair<int, int16_t> levels[] = {{150, 8192}, {50, 4096}};
     for (const auto& [volume, level] : levels) {
         const DiskCard card("card.raw");
         Played played("clip.mov", {.startupVolume = volume});
@@ -158,14 +158,20 @@ TEST(Sound, ThatBeginsLateWaitsForItsTime) {
 }
 
 TEST(Sound, OfAFollowerIsHeardWithTheLeadersPictures) {
-    const DiskCard card("card.raw");
-    Played played(MakeClip("major.ts", {.frames = 100}));
-    played.sub = PlayerPlaybackReactor::videoOpen(MakeClip("sub.ts", {.frames = 100, .sound_seconds = 3.9}), {});
-    played.major->seekRelative(1.5);
-    played.major->play();
-    ASSERT_TRUE(played.WaitForEnd());
-    played.sub->stop();
-    EXPECT_EQ(card.Beeps().size(), 2U);
+    MakeClip("major.ts", {.frames = 100});
+    MakeClip("sub.ts", {.frames = 100, .sound_seconds = 3.9});
+    Shell("ffmpeg -v error -i sub.ts -vn sound.wav");
+    for (const char* sub : {"sub.ts", "sound.wav"}) {
+        const DiskCard card("card.raw");
+        Played played("major.ts");
+        played.sub = PlayerPlaybackReactor::videoOpen(sub, {.needsPicture = false});
+        ASSERT_NE(played.sub, nullptr) << sub;
+        played.major->seekRelative(1.5);
+        played.major->play();
+        ASSERT_TRUE(played.WaitForEnd());
+        played.sub->stop();
+        EXPECT_EQ(card.Beeps().size(), 2U) << sub;
+    }
 }
 
 TEST(Sound, WithoutACardTheFilePlaysSilently) {

@@ -129,6 +129,18 @@ TEST(PlaybackTimeline, DropsPicturesToCatchUpAfterAHoldUpButNotAfterAPause) {
     EXPECT_LT(play.shown.size(), 60U);
 }
 
+TEST(PlaybackTimeline, AfterASeekIntoAGapTheRestOfItIsWaitedOutUnlessItIsABreak) {
+    const std::pair<double, double> cases[] = {{4, 1}, {13, 0}};
+    for (const auto& [resumption, wait] : cases) {
+        Simulation play;
+        play.timeline.restart(resumption - 1);
+        play.Refresh();
+        play.next = static_cast<int>(std::lround(resumption / kPicture));
+        play.Run(wait + 1.06);
+        EXPECT_NEAR(play.shown.back(), (resumption + 1) / kPicture, 1) << resumption;
+    }
+}
+
 TEST(PlaybackTimeline, TheLatestSeekWinsAndAFailedOneLeavesPlaybackWhereItWas) {
     Simulation play;
     play.Run(1.02);
