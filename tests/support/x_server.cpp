@@ -41,8 +41,9 @@ std::array<uint8_t, 4> Unpack(const uint8_t* bytes, int depth) {
 
 }  // namespace
 
+// The process id is the display number: servers with the same one overwrite each other's keymap file as they start.
 XServer::XServer(int width, int height, int depth, const std::string& options)
-    : _Process("exec Xvfb -displayfd 1 -nolisten unix -nolisten tcp -noreset -nocursor -screen 0 " +
+    : _Process("exec Xvfb :$$ -displayfd 1 -nolisten unix -nolisten tcp -noreset -nocursor -screen 0 " +
                std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth) + " " + options) {
     const std::regex number_line("(^|\n)([0-9]+)\n");
     std::string output;
