@@ -20,7 +20,7 @@ struct ExternalUseParameter {
     uint8_t layout;  ///< 0 sub only, 1 major with sub inset, 2 sub with major inset, 3 major only
     uint8_t reserved_1[7];
     double rotation_degrees;     ///< clockwise
-    uint16_t snapshot_sequence;  ///< a live player saves a snapshot whenever this rises
+    uint16_t snapshot_sequence;  ///< a live player saves a snapshot whenever this reaches a new high
     uint8_t inset_mode;          ///< 2 hides the inset of layout 1
     uint8_t reserved_19[5];
 };

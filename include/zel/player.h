@@ -31,7 +31,8 @@ using DoneCallback = void (*)(void* user);
 ///
 /// Any thread may call any operation. None throws; settings return at once and show in the next picture. Texts are
 /// UTF-8 and are copied, and a null text counts as empty. Callbacks run on the engine's threads and hold up the
-/// picture, so they must be quick. They may call every operation except `DestroyInstance`.
+/// picture, so they must be quick; only what a call finds out at once is reported on the caller's thread. They may call
+/// every operation except `DestroyInstance`.
 ///
 /// The order of the virtual operations and the layout of `InitParameter` are part of the binary interface.
 class ZEL_API Player {
@@ -39,7 +40,7 @@ public:
 #pragma pack(push, 1)
     /// Read during `CreateInstance` only. A null callback is not called.
     struct InitParameter {
-        const char* uav_id = nullptr;     ///< Names the aircraft; also the GB/T 28181 stream id.
+        const char* uav_id = nullptr;     ///< Names the aircraft; the GB/T 28181 stream id.
         const char* major_url = nullptr;  ///< The high-definition stream. Required.
         const char* sub_url = nullptr;    ///< The standard-definition stream, if there is one.
         const char* reserved_text = nullptr;
@@ -109,7 +110,7 @@ public:
 #pragma pack(pop)
 
     /// Null on failure, which `status_callback` is told first unless `param` or its `major_url` is null.
-    /// A live player returns at once and opens its source in the background.
+    /// A live player returns at once and opens its source in the background; when that fails, it does not try again.
     static Player* CreateInstance(InitParameter* param);
     /// Returns when the player's threads have ended; no callback follows. Null is ignored.
     static void DestroyInstance(Player* player);
@@ -118,7 +119,8 @@ public:
 
     virtual ~Player();
 
-    /// Stretches the canvas in the window by num / den; 1 and 1 keep it at 16:9.
+    /// Stretches the canvas in the window by num / den; 1 and 1 keep it at 16:9. With a part below 1, a live player
+    /// takes 1 and 1, and a playback player ignores the call.
     virtual void SetAspectRatio(int32_t num, int32_t den) = 0;
     /// 0 is black, about 128 leaves the major picture as it is, 255 doubles it. Higher levels are ignored.
     virtual void SetBrightness(uint16_t level) = 0;
@@ -182,6 +184,7 @@ public:
     virtual void Reserved23(const char* text) = 0;
 
     virtual void LanguageSwitch(ZELLanguage language) = 0;
+    /// For the metadata processing, whose records have no place for it: nothing that the host sees changes.
     virtual void SetUavId(const char* id) = 0;
     /// For the next `DirectForwardingSwitch`. An empty URL leaves that stream out.
     virtual void SetForwardingUrls(const char* major_url, const char* sub_url) = 0;
@@ -211,9 +214,10 @@ public:
     /// In percent for each axis; 0 and 0 stop the gimbal.
     virtual void TriggerGimbalPoseControl(int32_t x, int32_t y) = 0;
 
-    /// Starts encoding the composed picture as H.264 to a file or URL; a `bit_rate` of 0 means the input's. Returns
-    /// at once, false when `url` is null or a push runs. `status_callback` then receives `Ok` or why it could not
-    /// start, and `error_callback` the failures of the running output.
+    /// Starts encoding the composed picture as H.264 to a file or URL. A live player sends 1920 x 1080 at `bit_rate`,
+    /// where 0 means the input's; a playback player the file's own size at 5 Mbit/s. Returns at once, false when `url`
+    /// is null or a push runs. `status_callback` then receives `Ok` or why it could not start, and `error_callback`
+    /// the failures of the running output.
     virtual bool StartPush(const char* url, int64_t bit_rate, StatusCallback status_callback, void* status_user,
                            StatusCallback error_callback, void* error_user) = 0;
     /// Returns at once; `done` is called when the output is closed, also when there was none.
@@ -230,7 +234,8 @@ public:
     /// Always null: no player queues decoded frames for its host. Use the captures.
     virtual ZELFrame* GetFrame() = 0;
     /// Live: gives the next canvas, flight display included, to `capture_major_callback`; false withdraws the request.
-    /// The first picture is captured unasked. A picture without metadata uses the request up without a call.
+    /// A picture without metadata uses the request up without a call. A new player has one request waiting, which as a
+    /// rule ends that way: the first picture of a decoder comes without its metadata.
     virtual void CaptureMajorFrame(bool on) = 0;
     /// Live: the same for the bare sub picture at its own size, provided that one comes with the next major picture.
     virtual void CaptureSubFrame(bool on) = 0;

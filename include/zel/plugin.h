@@ -2,6 +2,9 @@
 /// against the engine and exports `extern "C" void PluginInit()`, which runs while the engine is being loaded,
 /// registers creators, and must not wait for another thread.
 ///
+/// A player calls its plugins under a lock, so they must not call its `StartMetaDataPlugin` or `StopMetaDataPlugin`.
+/// Only the latter stops a provider: one that is replaced, or whose player is destroyed, is just released.
+///
 /// The order of the virtual operations below is part of the binary interface.
 #pragma once
 

@@ -97,9 +97,9 @@ public:
                               const std::optional<VRect>& destination, double angle = 0,
                               const std::optional<VPoint>& centre = std::nullopt, int flip = 0) = 0;
 
-    /// Shows what was drawn for the window, which must then be drawn anew; does nothing without a window. A display
-    /// that does not answer costs the picture, not the caller's time. Throws `WindowHandleInvalid` once the window or
-    /// its display is gone.
+    /// Shows what was drawn for the window, which must then be drawn anew; does nothing without a window. A local
+    /// display that does not answer costs the picture and, once, a second. Throws `WindowHandleInvalid` once the window
+    /// or its display is gone.
     virtual void Present() = 0;
 };
 
