@@ -31,7 +31,9 @@ TEST_F(LiveOverlay, DrawsTheMapAsTheHostAsks) {
     const auto line_becomes = [&](const Rgb& colour) { return host.WaitForPixel(960 / 3, 356 / 3, colour); };
 
     EXPECT_TRUE(line_becomes({255, 0, 0}));
-    host->SetAROverlayParam2(true, "#00FFFF");
+    char reused[] = "#00FFFF";
+    host->SetAROverlayParam2(true, reused);
+    reused[3] = reused[4] = '0';
     EXPECT_TRUE(line_becomes({0, 255, 255}));
     host->SetAROverlayParam2(true, nullptr);
     EXPECT_TRUE(line_becomes({255, 0, 0}));
