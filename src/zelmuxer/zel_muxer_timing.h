@@ -26,7 +26,8 @@ public:
 
 private:
     std::optional<int64_t> _DecodingTime(const AVPacket& packet) const;
-    int64_t _Place(int64_t time, int64_t shown_after, bool stray);
+    bool _IsStray(int64_t time, int64_t next) const;
+    int64_t _Place(int64_t time, int64_t shown_after);
 
     const int64_t _Frame;
     const int _ReorderDepth;

@@ -32,6 +32,7 @@ TEST(StampRepair, MakesTimesRiseAndKeepsWhatIsSound) {
     } cases[] = {
         {"gap", {10, 11, 20, 21}, {10, 11, 20, 21}},
         {"stray", {10, 11, 15, 12, 13}, {10, 11, 12, 13, 14}},
+        {"stray behind", {100, 101, 5, 103, 104, 110}, {100, 101, 102, 103, 104, 110}},
         {"stray first", {900, 11, 12}, {10, 11, 12}},
         {"repeat", {10, 10, 11, 12}, {10, 11, 12, 13}},
         {"jitter adds no delay", {10, 10, 12, 12, 14}, {10, 11, 12, 13, 14}},
@@ -50,6 +51,12 @@ TEST(StampRepair, KeepsReorderedPicturesInPlace) {
     EXPECT_EQ(Repaired({10, 2}, written.first, {kNone, kNone, 0, 10, 20, 30, 40}), written);
     EXPECT_EQ(Repaired({10, 2}, {0, 30, 10, 20, -60, -40, -50}, {-20, -10, 0, 10, -80, -70, -60}), written);
     EXPECT_EQ(Repaired({10, 2}, {0, 30, -60, -40}, {-20, -10, -80, -70}).first, (Times{0, 30, 40, 60}));
+}
+
+TEST(StampRepair, OneDamagedStampOfAReorderedStreamLeavesNoGap) {
+    EXPECT_EQ(Repaired({10, 2}, {20, 30, 40, 50}, {0, 10, -90'000, 30}).first, (Times{20, 30, 40, 50}));
+    EXPECT_LT(Repaired({10, 2}, {520, 90'000, 540, 20, 30}, {500, 510, 520, 0, 10}).second.back(), 1000)
+        << "not even at the next new start";
 }
 
 TEST(Pacer, HoldsPacketsToTheirTimeAndStartsAnewAfterAJump) {
