@@ -34,6 +34,7 @@ public:
     void PushPacket(Packet packet) override;
     int64_t GetPosition() override;
     int GetCurrentFramerate() override;
+    void Flush() override { _Muxer.Get()->Flush(); }
     void Stop() override;
     void Close() override;
 

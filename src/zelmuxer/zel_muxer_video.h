@@ -73,6 +73,10 @@ public:
     /// Packets written in the last full second.
     virtual int GetCurrentFramerate() = 0;
 
+    /// Returns when all that is queued has been handed to the output, at the output's pace, or the output has ended.
+    /// WebRTC holds nothing back, and returns at once. Not from a callback.
+    virtual void Flush() {}
+
     /// Writes all that is queued and the trailer, and returns when the output is complete or has failed. A peer that
     /// takes nothing for 5 s is a failure, and so is one that needs longer than that for the rest of a live source.
     virtual void Stop() = 0;

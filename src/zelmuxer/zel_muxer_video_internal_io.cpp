@@ -71,18 +71,16 @@ void VMuxerInternalIO::_WriterThread() {
 void VMuxerInternalIO::_WriteQueue() {
     const int64_t frame = av_rescale_q(1, av_inv_q(_Parameter.FrameRate()), _Parameter.TimeBase());
     StampRepair repair(std::max<int64_t>(frame, 1), _Parameter.stream->video_delay);
-    if (_IsNetwork) _Queue.WaitForSize(kPreRoll);
+    if (_IsNetwork) _Queue.Gather(kPreRoll);
 
-    for (Packet packet = _Queue.Pop(); packet;) {
-        Packet successor = _Queue.Pop();
-        const Stamps stamps = repair.Repair(*packet.Get(), successor.Get());
+    while (const Packet packet = _Queue.Pop()) {
+        const Stamps stamps = repair.Repair(*packet.Get(), _Queue.Gather(1).Get());
         if (_IsNetwork) _Pace(stamps.dts);
         if (_Closing.IsSet()) return;
 
         _Container.WritePacket(packet, stamps);
         ++_PacketsThisSecond;
         _UpdatePosition(stamps.pts);
-        packet = std::move(successor);
     }
 }
 

@@ -25,6 +25,7 @@ public:
     void PushPacket(Packet packet) final;
     int64_t GetPosition() final { return _Position; }
     int GetCurrentFramerate() final { return _Framerate; }
+    void Flush() final { _Queue.Flush(); }
     void Stop() final;
     void Close() final;
 

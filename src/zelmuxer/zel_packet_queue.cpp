@@ -23,7 +23,10 @@ void PacketQueue::Push(Packet packet) {
 
 Packet PacketQueue::Pop() {
     std::unique_lock lock(_Mutex);
+    _Popping = true;
+    if (_Flushes > 0) _Changed.notify_all();
     _Changed.wait(lock, [this] { return _Ended || !_Packets.empty(); });
+    _Popping = false;
     if (_Packets.empty()) return {};
     Packet packet = std::move(_Packets.front());
     _Packets.pop_front();
@@ -31,14 +34,23 @@ Packet PacketQueue::Pop() {
     return packet;
 }
 
-void PacketQueue::WaitForSize(size_t count) {
+Packet PacketQueue::Gather(size_t count) {
     std::unique_lock lock(_Mutex);
-    _Changed.wait(lock, [&] { return _Ended || _Packets.size() >= count; });
+    _Changed.wait(lock, [&] { return _Ended || _Flushes > 0 || _Packets.size() >= count; });
+    return _Packets.empty() ? Packet() : _Packets.front();
 }
 
 bool PacketQueue::WaitForSize(size_t count, std::chrono::nanoseconds timeout) {
     std::unique_lock lock(_Mutex);
     return _Changed.wait_for(lock, timeout, [&] { return _Ended || _Packets.size() >= count; });
+}
+
+void PacketQueue::Flush() {
+    std::unique_lock lock(_Mutex);
+    ++_Flushes;
+    _Changed.notify_all();
+    _Changed.wait(lock, [this] { return _Packets.empty() && (_Popping || _Ended); });
+    --_Flushes;
 }
 
 void PacketQueue::Finish() {

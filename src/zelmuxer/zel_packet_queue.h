@@ -45,10 +45,14 @@ public:
 
     /// Waits for a packet. Empty once the queue has ended and nothing is left.
     Packet Pop();
-    /// Waits until `count` packets are queued or the queue has ended.
-    void WaitForSize(size_t count);
-    /// The same with a time limit. False when the time has passed.
+    /// Waits until `count` packets are queued, or the queue has ended or is being flushed. Gives the first of them, if
+    /// there is one, and leaves it queued.
+    Packet Gather(size_t count);
+    /// Waits until `count` packets are queued or the queue has ended. False when the time has passed.
     bool WaitForSize(size_t count, std::chrono::nanoseconds timeout);
+
+    /// Waits until the queue is empty, and its consumer has come back for more or the queue has ended.
+    void Flush();
 
     /// Both end the queue, which wakes every waiter and refuses further packets. `Discard` also empties it.
     void Finish();
@@ -65,6 +69,8 @@ private:
     std::condition_variable _Changed;
     std::deque<Packet> _Packets;
     KeyFrameGate _Gate;
+    int _Flushes = 0;
+    bool _Popping = false;
     bool _Ended = false;
 };
 

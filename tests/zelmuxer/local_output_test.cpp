@@ -77,6 +77,20 @@ TEST(FileMuxer, ReportsPositionAndFrameRate) {
     EXPECT_TRUE(WaitUntil([&] { return counted == 100; }));
 }
 
+TEST(Muxer, FlushWritesWhatIsHeldBackAndTheStreamGoesOn) {
+    Source source(MakeClip("in.mp4", {.frames = 3, .frame_rate = {1, 1}}));
+    for (const char* url : {"out.ts", "udp://127.0.0.1:7000"}) {
+        Muxer::ReconnectingMuxer muxer(source.parameter, url);
+        for (int second = 0; second < 3; ++second) {
+            muxer.PushPacket(source.packets[second]);
+            muxer.Flush();
+            EXPECT_EQ(muxer.GetPosition(), second) << url;
+        }
+        muxer.Close();
+        muxer.Flush();
+    }
+}
+
 TEST(FileMuxer, SaysWhyItCannotOpen) {
     Source source(MakeClip("in.ts", {.codec = AV_CODEC_ID_HEVC, .frames = 5}));
     WriteFile("kept.flv", "precious");
