@@ -1,6 +1,12 @@
 #include "zelencoder/zel_encoder_h264.h"
 
+#include "zelcommon/zel_utils.h"
+
 namespace ZEL::Encoder {
+
+SharedBuffer H264Encoder::SequenceHeader() const {
+    return _MadeKeyFrame ? MakeSharedBuffer(Context().extradata_size, Context().extradata) : nullptr;
+}
 
 int H264Encoder::ProcessInput(Sample sample) {
     const int64_t number = _NextNumber++;
@@ -15,6 +21,7 @@ int H264Encoder::ProcessOutput(const PacketSink& sink) {
         const int result = _Session.Receive(*encoded.Get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
         if (result < 0) return result;
+        if (encoded.IsKey()) _MadeKeyFrame = true;
         InFlight picture = _TakeInFlight(encoded->pts);
         if (sink) sink(_Assemble(encoded, std::move(picture)));
     }

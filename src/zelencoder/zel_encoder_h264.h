@@ -19,8 +19,9 @@ public:
 
     const AVCodecContext& Context() const { return _Session.Context(); }
 
-    /// From any thread.
+    /// Both from any thread. There is no header before the first key frame.
     void SetForceKeyFrame() { _ForceKeyFrame = true; }
+    SharedBuffer SequenceHeader() const;
 
     [[nodiscard]] int ProcessInput(Sample sample);
     /// Ends the input, so that the pictures still inside come out.
@@ -43,6 +44,7 @@ private:
     int64_t _NextNumber = 0;
     std::deque<InFlight> _InFlight;
     std::atomic<bool> _ForceKeyFrame = false;
+    std::atomic<bool> _MadeKeyFrame = false;
 };
 
 }  // namespace ZEL::Encoder

@@ -8,12 +8,16 @@ namespace {
 constexpr std::chrono::milliseconds kTextureTimeout{20};
 constexpr size_t kQueueLimit = 10;
 
+AVRational OrFrames(AVRational time_base, const VEncoder::InitParameter& parameter) {
+    return IsPositive(time_base) ? time_base : av_inv_q(parameter.FrameRate());
+}
+
 }  // namespace
 
 MFD3D11Manager::MFD3D11Manager(const VEncoder::InitParameter& parameter, const AVCodecContext& stream)
     : _Live(parameter.live),
-      _FrameTime(av_inv_q(parameter.FrameRate())),
-      _TimeBase(IsPositive(parameter.time_base) ? parameter.time_base : _FrameTime),
+      _TimeBase(OrFrames(parameter.time_base, parameter)),
+      _PacketTimeBase(OrFrames(parameter.packet_time_base, parameter)),
       _Nv12(Platform::PixelFormat::Nv12, stream.width, stream.height) {
     for (const uint64_t handle : parameter.shared_handles) _Textures.push_back(Platform::SharedPicture::Open(handle));
 }
@@ -28,7 +32,8 @@ HRESULT MFD3D11Manager::UpdateTexture(const std::shared_ptr<TextureAttributes>& 
         return Platform::kResultOk;
     }
 
-    const int64_t pts = frame->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(frame->pts, _TimeBase, _FrameTime);
+    const int64_t pts =
+        frame->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(frame->pts, _TimeBase, _PacketTimeBase);
     Sample sample{_Nv12, pts, AssembleSei(frame->data)};
     if (_Live) {
         _Samples.PushDroppingOldest(std::move(sample), kQueueLimit);

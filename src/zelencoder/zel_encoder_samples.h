@@ -16,7 +16,7 @@ namespace ZEL::Encoder {
 /// One picture on its way to the encoder, with all that belongs to it.
 struct Sample {
     Platform::Picture picture;  ///< NV12, of the stream's size.
-    int64_t pts = 0;            ///< In frames.
+    int64_t pts = 0;            ///< In the packets' time base.
     std::vector<uint8_t> sei;   ///< Empty without metadata.
 };
 
@@ -38,8 +38,8 @@ public:
 
 private:
     const bool _Live;
-    const AVRational _FrameTime;
     const AVRational _TimeBase;
+    const AVRational _PacketTimeBase;
     std::vector<std::shared_ptr<Platform::SharedPicture>> _Textures;
     D3D11VideoProcessor _Processor;
     Platform::Picture _Nv12;

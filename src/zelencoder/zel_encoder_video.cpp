@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_log.h"
@@ -51,8 +52,9 @@ std::shared_ptr<VEncoder> VEncoder::CreateInstance(InitParameter parameter,
         throw Exception("MF encoder not support device, adapters size: " + std::to_string(adapters.size()),
                         ErrorCode::Unsupported, ZEL_HERE);
     }
-    for (const auto& [index, description] : adapters)
+    for (const auto& [index, description] : adapters) {
         LogInfo("adapter index: %d, desc: %s", index, description.c_str());
+    }
 
     parameter.vendor = VendorOf(adapters.at(parameter.device_index));
     if (auto encoder = TryHardware(parameter)) return encoder;
@@ -60,6 +62,10 @@ std::shared_ptr<VEncoder> VEncoder::CreateInstance(InitParameter parameter,
     LogInfo("no hardware encoder, use software encoder, device index: %d", parameter.device_index);
     parameter.vendor = Vendor::Software;
     return std::make_shared<VEncoderMediaFoundation>(parameter);
+}
+
+void VEncoder::UpdateDecodedFrame(const Frame& /*frame*/) {
+    throw std::logic_error("The method or operation is not implemented.");
 }
 
 }  // namespace ZEL::Encoder

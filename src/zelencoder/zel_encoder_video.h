@@ -31,11 +31,12 @@ public:
         int bit_rate = 0;             ///< Constant quality when it is below 1.
         AVRational frame_rate{0, 0};  ///< 50 when it is not positive.
         AVRational time_base{0, 0};   ///< Of the pictures' time stamps; they count frames when it is not positive.
-        int profile = 1;              ///< Media Foundation: 0 baseline, 1 main, 2 high.
-        bool live = false;            ///< The source cannot wait. See `UpdateFrame`.
+        AVRational packet_time_base{0, 0};     ///< The same for the packets.
+        int profile = 1;                       ///< Media Foundation: 0 baseline, 1 main, 2 high.
+        bool live = false;                     ///< The source cannot wait. See `UpdateFrame`.
         std::vector<uint64_t> shared_handles;  ///< By `TextureAttributes::index`.
-        /// Receives one packet for each picture, in order, on the encoder's thread. Its time stamps count frames. It
-        /// holds the SEI unit of the picture's metadata, the parameter sets if it is a key frame, and the picture.
+        /// Receives one packet for each picture, in order, on the encoder's thread. It holds the SEI unit of the
+        /// picture's metadata, the parameter sets if it is a key frame, and the picture.
         PacketSink packet_sink;
         Vendor vendor = Vendor::Software;  ///< Set by `CreateInstance`.
 
@@ -55,10 +56,16 @@ public:
     /// What the stream is, parameter sets included. Read it before the first picture.
     virtual const AVCodecContext& GetCodecContext() const = 0;
 
+    /// Gives a copy of the parameter sets once a key frame has been made. Only a transform has them to give.
+    virtual bool GetExtraData(SharedBuffer& /*header*/) const { return false; }
+
     /// Takes the picture out of its texture and swaps the record's keys. A texture that cannot be had within 20 ms is
     /// passed over. When ten pictures are waiting, a live source loses the oldest; any other source waits here.
-    /// Throws when the record names no texture. Does nothing after the end.
+    /// A record that names no texture makes a transform throw, and is ignored by the FFmpeg encoder. Does nothing after
+    /// the end.
     virtual void UpdateFrame(const std::shared_ptr<TextureAttributes>& frame) = 0;
+    /// No encoder takes pictures from memory: throws `std::logic_error`.
+    virtual void UpdateDecodedFrame(const Frame& frame);
 
     /// Makes the next picture that is encoded a key frame.
     virtual void ForceKeyFrame() = 0;

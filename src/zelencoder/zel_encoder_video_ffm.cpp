@@ -26,7 +26,16 @@ VEncoderFFmpegHW::VEncoderFFmpegHW(const InitParameter& parameter)
 
 VEncoderFFmpegHW::VEncoderFFmpegHW(const InitParameter& parameter, const char* codec_name)
     : VEncoderThreaded(parameter, parameter.type, _FFMInitializeEncoder(parameter, codec_name),
-                       {PrintError, PrintError}) {}
+                       {PrintError, PrintError}) {
+    _FFMInitializeSharedTexture(parameter);
+}
+
+void VEncoderFFmpegHW::_FFMInitializeSharedTexture(const InitParameter& parameter) {
+    for (const uint64_t handle : parameter.shared_handles) {
+        if (handle == 0 || Platform::SharedPicture::Open(handle)) continue;
+        throw Exception("VEncoderFFmpegHW::_FFMInitializeSharedTexture", Platform::kResultInvalidArgument, ZEL_HERE);
+    }
+}
 
 Platform::EncoderSession VEncoderFFmpegHW::_FFMInitializeEncoder(const InitParameter& parameter,
                                                                  const char* codec_name) {

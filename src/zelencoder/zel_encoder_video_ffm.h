@@ -12,7 +12,10 @@ public:
     /// The same with any of FFmpeg's H.264 encoders that takes NV12.
     VEncoderFFmpegHW(const InitParameter& parameter, const char* codec_name);
 
+    void UpdateFrame(const std::shared_ptr<TextureAttributes>& frame) override { _UpdateTexture(frame); }
+
 private:
+    static void _FFMInitializeSharedTexture(const InitParameter& parameter);
     static Platform::EncoderSession _FFMInitializeEncoder(const InitParameter& parameter, const char* codec_name);
 };
 

@@ -64,6 +64,19 @@ VEncoderMediaFoundation::VEncoderMediaFoundation(const InitParameter& parameter)
     : VEncoderThreaded(parameter, parameter.vendor == Vendor::Software ? kTypeSoftware : kTypeHardware,
                        _OpenTransform(parameter), {OnInputFailed, OnOutputFailed, "GetMFSample failed.\n"}) {}
 
+bool VEncoderMediaFoundation::GetExtraData(SharedBuffer& header) const {
+    SharedBuffer copy = _SequenceHeader();
+    if (!copy) return false;
+    header = std::move(copy);
+    return true;
+}
+
+void VEncoderMediaFoundation::UpdateFrame(const std::shared_ptr<TextureAttributes>& frame) {
+    if (const HRESULT result = _UpdateTexture(frame); result < 0) {
+        throw Exception("MFD3D11Manager::UpdateTexture", result, ZEL_HERE);
+    }
+}
+
 Platform::EncoderSettings VEncoderMediaFoundation::_InitSettings(const InitParameter& parameter) {
     Platform::EncoderSettings settings = _BasicSettings(parameter);
     settings.gop_size = settings.frame_rate.num / settings.frame_rate.den;

@@ -11,6 +11,9 @@ public:
     /// Opens the transform of the record's vendor and adapter, or throws.
     explicit VEncoderMediaFoundation(const InitParameter& parameter);
 
+    bool GetExtraData(SharedBuffer& header) const override;
+    void UpdateFrame(const std::shared_ptr<TextureAttributes>& frame) override;
+
 private:
     static Platform::EncoderSettings _InitSettings(const InitParameter& parameter);
     static Platform::EncoderSession _OpenTransform(const InitParameter& parameter);

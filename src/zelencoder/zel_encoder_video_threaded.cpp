@@ -14,12 +14,6 @@ VEncoderThreaded::VEncoderThreaded(const InitParameter& parameter, int type, Pla
       _Samples(parameter, _Codec.Context()),
       _Thread("zel-encoder", [this] { _EncodeThread(); }) {}
 
-void VEncoderThreaded::UpdateFrame(const std::shared_ptr<TextureAttributes>& frame) {
-    if (const HRESULT result = _Samples.UpdateTexture(frame); result < 0) {
-        throw Exception("MFD3D11Manager::UpdateTexture", result, ZEL_HERE);
-    }
-}
-
 void VEncoderThreaded::Stop() {
     _Samples.Quit();
     _Ended.Wait();

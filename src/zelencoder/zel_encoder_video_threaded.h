@@ -17,7 +17,6 @@ public:
 
     int GetType() const final { return _Type; }
     const AVCodecContext& GetCodecContext() const final { return _Codec.Context(); }
-    void UpdateFrame(const std::shared_ptr<TextureAttributes>& frame) final;
     void ForceKeyFrame() final { _Codec.SetForceKeyFrame(); }
     void Stop() final;
     void Close() final;
@@ -35,6 +34,9 @@ protected:
 
     /// The record's size and rates. Throws when the size is no picture's.
     static Platform::EncoderSettings _BasicSettings(const InitParameter& parameter);
+
+    HRESULT _UpdateTexture(const std::shared_ptr<TextureAttributes>& frame) { return _Samples.UpdateTexture(frame); }
+    SharedBuffer _SequenceHeader() const { return _Codec.SequenceHeader(); }
 
 private:
     void _EncodeThread();

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/codec/transform.h"
 #include "support/files.h"
 #include "support/numbered_texture.h"
 #include "support/process.h"
@@ -108,6 +109,50 @@ TEST_P(EachEncoder, MakesAKeyFrameEverySecond) {
     EXPECT_EQ(KeyFrames(), IsFfmpeg() ? (std::vector{0, 30, 60}) : (std::vector{0, 29, 58}));
 }
 
+TEST_P(EachEncoder, OnlyATransformGivesItsHeaderAndNeitherTakesDecodedPictures) {
+    const auto encoder = Create();
+    SharedBuffer header;
+    EXPECT_FALSE(encoder->GetExtraData(header));
+    EXPECT_THROW(encoder->UpdateDecodedFrame({}), std::logic_error);
+    encoder->UpdateFrame(texture.Draw(0));
+    encoder->Stop();
+
+    ASSERT_EQ(encoder->GetExtraData(header), !IsFfmpeg());
+    if (!header) return;
+    EXPECT_EQ(header->at(4) & 0x1F, 7) << "it begins with the sequence parameter set";
+    EXPECT_THAT(ReadFile(Stream()), HasSubstr(std::string(header->begin(), header->end())));
+}
+
+TEST(Transform, SetsEachRateControl) {
+    using Platform::RateControl;
+    const struct {
+        RateControl mode;
+        const char* settings;  ///< A pattern for those that libx264 writes into its first packet.
+    } cases[] = {
+        {RateControl::Constant, "rc=cbr .* bitrate=500 .* vbv_maxrate=500 vbv_bufsize=700 "},
+        {RateControl::PeakConstrained, "rc=abr .* bitrate=500 .* vbv_maxrate=900 vbv_bufsize=700 "},
+        {RateControl::Unconstrained, "rc=abr .* bitrate=500 .* qpstep=4 ip_ratio"},
+        {RateControl::ConstantQp, "qpmin=26 qpmax=26 "},
+    };
+    for (const auto& test : cases) {
+        const Platform::EncoderSettings settings{.width = 64,
+                                                 .height = 64,
+                                                 .frame_rate = {25, 1},
+                                                 .rate_control = test.mode,
+                                                 .bit_rate = 500'000,
+                                                 .max_bit_rate = 900'000,
+                                                 .buffer_size = 700'000,
+                                                 .gop_size = 25};
+        Platform::EncoderSession session;
+        const Packet packet = Packet::Allocate();
+        ASSERT_EQ(Platform::OpenTransform(session, "", settings), Platform::kResultOk);
+        ASSERT_EQ(session.Send({Platform::PixelFormat::Nv12, 64, 64}, 0, false), 0);
+        ASSERT_EQ(session.Receive(*packet.Get()), 0);
+        const std::string bytes(packet.Bytes().begin(), packet.Bytes().end());
+        EXPECT_THAT(bytes.substr(bytes.find("options:")), testing::ContainsRegex(test.settings));
+    }
+}
+
 TEST_F(Encoding, AnswersEachPictureAtOnceAndAKeyFrameWhenAsked) {
     const auto encoder = VEncoder::CreateInstance(parameter, {{0, "Software"}});
     for (int i = 0; i < 6; ++i) {
@@ -172,18 +217,22 @@ TEST_F(StuckSink, AFileSourceWaitsUntilTheEncoderIsClosed) {
     EXPECT_LE(packets.Size(), 2u);
 }
 
-TEST_F(Encoding, PassesOverABusyTextureAndRefusesAMissingOne) {
+TEST_P(EachEncoder, GoesOnAfterABusyOrAMissingTexture) {
     parameter.shared_handles.push_back(0);
-    Encoder::VEncoderMediaFoundation encoder(parameter);
+    const auto encoder = Create();
     const auto wrong_key = TextureAttributes::Create(0, 7, 8);
-    encoder.UpdateFrame(wrong_key);
+    encoder->UpdateFrame(wrong_key);
     EXPECT_EQ(wrong_key->acquire_key, 7u);
     for (const auto& record : {TextureAttributes::Create(1), TextureAttributes::Create(2), {}}) {
-        EXPECT_THAT([&] { encoder.UpdateFrame(record); },
-                    ThrowsMessage<Exception>(HasSubstr("MFD3D11Manager::UpdateTexture")));
+        const auto update = [&] { encoder->UpdateFrame(record); };
+        if (IsFfmpeg()) {
+            EXPECT_NO_THROW(update());
+        } else {
+            EXPECT_THAT(update, ThrowsMessage<Exception>(HasSubstr("MFD3D11Manager::UpdateTexture")));
+        }
     }
-    encoder.UpdateFrame(texture.Draw(3));
-    encoder.Stop();
+    encoder->UpdateFrame(texture.Draw(3));
+    encoder->Stop();
     EXPECT_THAT(Column(ReadClip(Stream()), &ClipPicture::number), ElementsAre(3));
 }
 
@@ -204,6 +253,9 @@ TEST_F(Encoding, FallsBackToSoftware) {
 
 TEST_F(Encoding, RefusesWhatNoEncoderCanDo) {
     const auto create = [&] { VEncoder::CreateInstance(parameter, {{0, "NVIDIA"}, {1, "Software"}}); };
+    parameter.shared_handles.push_back(~uint64_t{0});
+    EXPECT_THAT([&] { Encoder::VEncoderFFmpegHW(parameter, "libx264"); },
+                ThrowsMessage<Exception>(HasSubstr("_FFMInitializeSharedTexture")));
     parameter.height = 0;
     EXPECT_THAT(create, ThrowsMessage<Exception>(HasSubstr("Invalid picture size: 320 x 0")));
     parameter.height = parameter.width = 100'000;

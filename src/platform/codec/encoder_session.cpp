@@ -40,6 +40,7 @@ int EncoderSession::Open(const AVCodec& codec, const EncoderSettings& settings, 
                          const std::string& render_node) {
     _Context.reset(Allocated(avcodec_alloc_context3(&codec)));
     _Configure(settings);
+    _SetRateControl(settings);
     if (!render_node.empty()) {
         if (const int result = _AttachDevice(render_node); result < 0) return result;
     }
@@ -72,13 +73,28 @@ void EncoderSession::_Configure(const EncoderSettings& settings) {
     context.max_b_frames = 0;
     context.profile = settings.profile;
     context.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
 
+void EncoderSession::_SetRateControl(const EncoderSettings& settings) {
+    AVCodecContext& context = *_Context;
+    context.bit_rate = 0;
+    if (settings.rate_control == RateControl::ConstantQp) {
+        context.qmin = context.qmax = context.global_quality = settings.qp;
+        return;
+    }
     context.qmin = settings.min_qp;
     context.qmax = settings.max_qp;
-    const int bit_rate = settings.bit_rate < 1 ? 0 : std::max(settings.bit_rate, kLowestBitRate);
-    context.bit_rate = context.rc_min_rate = context.rc_max_rate = bit_rate;
-    context.bit_rate_tolerance = context.rc_buffer_size = bit_rate;
-    context.rc_initial_buffer_occupancy = static_cast<int>(int64_t{bit_rate} * 3 / 4);
+    if (settings.bit_rate < 1) return;
+
+    const int bit_rate = std::max(settings.bit_rate, kLowestBitRate);
+    context.bit_rate = context.bit_rate_tolerance = bit_rate;
+    if (settings.rate_control == RateControl::Unconstrained) return;
+
+    const bool constant = settings.rate_control == RateControl::Constant;
+    context.rc_min_rate = constant ? bit_rate : 0;
+    context.rc_max_rate = constant ? bit_rate : std::max(settings.max_bit_rate, bit_rate);
+    context.rc_buffer_size = settings.buffer_size >= 1 ? settings.buffer_size : bit_rate;
+    context.rc_initial_buffer_occupancy = static_cast<int>(int64_t{context.rc_buffer_size} * 3 / 4);
 }
 
 int EncoderSession::_AttachDevice(const std::string& render_node) {

@@ -8,12 +8,18 @@
 
 namespace ZEL::Platform {
 
+enum class RateControl { Constant = 0, PeakConstrained = 1, Unconstrained = 2, ConstantQp = 3 };
+
 struct EncoderSettings {
     int width = 0;  ///< Both even.
     int height = 0;
     AVRational frame_rate{0, 0};
-    int bit_rate = 0;  ///< Held constant over one second; below 1, the encoder's own constant quality.
-    int gop_size = 1;  ///< Pictures from one key frame to the next.
+    RateControl rate_control = RateControl::Constant;
+    int bit_rate = 0;      ///< Below 1, the encoder's own constant quality.
+    int max_bit_rate = 0;  ///< The peak of `PeakConstrained`; at least the bit rate.
+    int buffer_size = 0;   ///< Bits over which a rate or a peak is held; below 1, one second's.
+    int qp = 26;           ///< For `ConstantQp`.
+    int gop_size = 1;      ///< Pictures from one key frame to the next.
     int profile = FF_PROFILE_H264_MAIN;
     int min_qp = 1;
     int max_qp = 51;
@@ -39,6 +45,7 @@ public:
 
 private:
     void _Configure(const EncoderSettings& settings);
+    void _SetRateControl(const EncoderSettings& settings);
     int _AttachDevice(const std::string& render_node);
     int _Upload(OwnedFrame& frame);
 
