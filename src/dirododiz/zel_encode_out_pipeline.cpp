@@ -47,6 +47,8 @@ void EncodeOutPipeline::_InitializeEncoder(const InitParameter& parameter) {
         .bit_rate = static_cast<int>(std::clamp<int64_t>(parameter.bit_rate, 0, std::numeric_limits<int>::max())),
         .frame_rate = parameter.frame_rate,
         .time_base = parameter.time_base,
+        // Counted in frames, pictures that come faster than the stated rate would play in slow motion.
+        .packet_time_base = parameter.time_base,
         .live = parameter.live,
         .shared_handles = parameter.shared_handles,
         // No packet comes before the first picture, and by then there is a muxer.
@@ -62,6 +64,7 @@ Muxer::VMuxer::InitParameter EncodeOutPipeline::_MuxerParameter(const InitParame
     return {
         .stream = CopyCodecParameters(_Encoder->GetCodecContext()),
         .frame_rate = parameter.frame_rate,
+        .time_base = parameter.time_base,
         .start_time = parameter.start_time,
         .live = parameter.live,
         .cancel = parameter.cancel,

@@ -64,7 +64,7 @@ public:
 
     /// Takes the picture out of its texture, which is free again on return; of the record only the keys change.
     /// When encoder or output fall behind, a live source loses pictures and never waits; any other source waits here.
-    /// Throws when the record names no texture. Does nothing after the end.
+    /// May throw when the record names no texture. Does nothing after the end.
     void PushFrame(const std::shared_ptr<TextureAttributes>& frame);
 
     /// Encodes and writes every picture pushed so far, then the trailer, and returns when the output is complete or

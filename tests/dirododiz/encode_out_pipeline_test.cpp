@@ -51,6 +51,13 @@ TEST_F(EncodeOut, AFileIsCompleteOnceStopped) {
     }
 }
 
+TEST_F(EncodeOut, PicturesKeepTheirTimesWhenTheyOutrunTheStatedRate) {
+    // A recording with outages states its average, and a push the limit with which it began.
+    parameter.frame_rate = {10, 1};
+    Push(*std::make_unique<EncodeOutPipeline>(parameter, "out.mp4"), 50);
+    ExpectComplete(ReadClip("out.mp4"), 50);
+}
+
 TEST_F(EncodeOut, AByteSinkIsCompleteOnceDestroyed) {
     std::string bytes;
     const auto sink = [&](SharedBuffer& block) { bytes.append(block->begin(), block->end()); };
