@@ -24,6 +24,15 @@ std::string FormatFor(std::string_view url) {
     return "";
 }
 
+bool CanHold(const AVOutputFormat& format, AVCodecID codec) {
+    // MPEG-TS has no list to ask, and writes any other video as private data that no receiver can play.
+    constexpr AVCodecID kTransportCodecs[] = {
+        AV_CODEC_ID_H264, AV_CODEC_ID_HEVC,  AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MPEG4,
+        AV_CODEC_ID_VC1,  AV_CODEC_ID_DIRAC, AV_CODEC_ID_CAVS,       AV_CODEC_ID_AVS2,       AV_CODEC_ID_AVS3};
+    if (std::string_view(format.name) == "mpegts") return std::ranges::count(kTransportCodecs, codec) > 0;
+    return avformat_query_codec(&format, codec, FF_COMPLIANCE_NORMAL) != 0;
+}
+
 }  // namespace
 
 ContainerWriter::ContainerWriter(const VMuxer::InitParameter& parameter, std::string url,
@@ -110,7 +119,7 @@ void ContainerWriter::_InitOutputContext() {
 void ContainerWriter::_AddStream(const VMuxer::InitParameter& parameter) {
     if (!parameter.stream) throw Exception("VMuxer: No stream parameters", ErrorCode::InvalidParamError, ZEL_HERE);
     const AVCodecID codec = parameter.stream->codec_id;
-    if (avformat_query_codec(_Context->oformat, codec, FF_COMPLIANCE_NORMAL) == 0) {
+    if (!CanHold(*_Context->oformat, codec)) {
         throw Exception(Format("VMuxer: %s can not be written as %s", avcodec_get_name(codec), _Context->oformat->name),
                         ErrorCode::Unsupported, ZEL_HERE);
     }

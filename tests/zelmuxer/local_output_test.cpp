@@ -111,6 +111,11 @@ TEST(FileMuxer, SaysWhyItCannotOpen) {
         EXPECT_THAT(error.text, HasSubstr(test.text));
     }
     EXPECT_EQ(ReadFile("kept.flv"), "precious");
+
+    const auto motion_jpeg = CopyCodecParameters(*source.codec);
+    motion_jpeg->codec_id = AV_CODEC_ID_MJPEG;
+    EXPECT_EQ(OpeningError({.stream = motion_jpeg}, "out.ts"),
+              (Report{4, "VMuxer: mjpeg can not be written as mpegts"}));
 }
 
 TEST(FileMuxer, ReportsAFullDiskOnceAndDoesNotOpenTheFileAgain) {
