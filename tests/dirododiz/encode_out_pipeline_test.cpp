@@ -3,12 +3,14 @@
 
 #include <gmock/gmock.h>
 
+#include "dirododiz/outputs/zel_picture_feed.h"
 #include "dirododiz/zel_encode_out_pipeline.h"
 #include "support/files.h"
 #include "support/numbered_texture.h"
 #include "support/receivers.h"
 #include "support/recorded.h"
 #include "zelcommon/zel_thread.h"
+#include "zelrenderer/zel_renderer_video.h"
 
 namespace ZEL::Test {
 namespace {
@@ -82,6 +84,21 @@ TEST_F(EncodeOut, AFullDiskIsAFinalFailure) {
     pipeline.Stop();
     EXPECT_TRUE(pipeline.HasFailed());
     EXPECT_EQ(errors.Count("No space left on device"), 1u);
+}
+
+TEST_F(EncodeOut, APictureThatIsRefusedStillReturnsToItsPool) {
+    TexturePool pool;
+    pool.Allocate(Render::VRenderer::CreateInstance(0, 0));
+    pool.SetActive(true);
+    parameter.shared_handles.clear();
+    EncodeOutPipeline pipeline(parameter, "out.ts");
+    PictureFeed feed(pool, pipeline, parameter);
+    for (int number = 0; number <= TexturePool::kSize; ++number) {
+        TexturePool::Record record = pool.TakeFree(0ms);
+        ASSERT_TRUE(record) << number;
+        pool.Submit(std::move(record), number, nullptr);
+        EXPECT_THROW(feed.MoveOne(), Exception);
+    }
 }
 
 TEST_F(EncodeOut, ALiveStreamOutlastsItsReceiver) {

@@ -59,6 +59,12 @@ protected:
         for (size_t i = 2; i < pictures.size(); ++i) ASSERT_GT(pictures[i].seconds, pictures[i - 1].seconds) << i;
     }
 
+    /// A limit keeps the average, and lets one picture come up to a quarter of its time early.
+    static void ExpectLimitedTo(const std::vector<ClipPicture>& pictures, double frame_rate) {
+        const double span = pictures.back().seconds - pictures.front().seconds;
+        EXPECT_LE(static_cast<double>(pictures.size() - 1), span * frame_rate + 0.3);
+    }
+
     static double FrameRateOf(const std::vector<ClipPicture>& pictures) {
         return static_cast<double>(pictures.size() - 1) / (pictures.back().seconds - pictures.front().seconds);
     }
@@ -84,7 +90,7 @@ TEST_F(Outputs, APushThatIsStartedBeforeTheSourceOpensGivesACompleteFileAtItsLim
 
     const auto pictures = ReadClip("push.mp4");
     ExpectEncoded(pictures, 1920, 1080);
-    EXPECT_LE(FrameRateOf(pictures), 5.1);
+    ExpectLimitedTo(pictures, 5);
     EXPECT_EQ(status.All(), kOk);
     EXPECT_FALSE(std::filesystem::exists("second.mp4"));
     EXPECT_TRUE(host.WaitForPictures(10));
@@ -218,7 +224,7 @@ TEST_F(Outputs, AReencodeKeepsItsSizeAndRateAndOutlastsAStall) {
 
     const auto pictures = ReadClip("forward.ts");
     ExpectEncoded(pictures, 640, 360);
-    EXPECT_LE(FrameRateOf(pictures), 10.1);
+    ExpectLimitedTo(pictures, 10);
     const auto numbers = Column(pictures, &ClipPicture::number);
     const auto repeated = std::adjacent_find(numbers.begin(), numbers.end());
     ASSERT_GT(numbers.end() - repeated, 10);
