@@ -30,12 +30,14 @@ DirectForwardingPipeline::DirectForwardingPipeline(const InitParameter& paramete
     }
     LogUrls("output", major.out_url, sub.out_url);
 
-    const int device_index = ChooseAdapter(parameter.device_index);
+    const bool for_player = parameter.frame_output_mode == 0;
+    const int device_index = for_player ? ChooseAdapter(parameter.device_index) : parameter.device_index;
     const auto create = [&](bool is_major, const ForwardingRoute& route) -> std::unique_ptr<Forwarder> {
         if (route.out_url.empty()) return nullptr;
         return std::make_unique<Forwarder>(Forwarder::InitParameter{
             .major = is_major,
             .network_input = IsNetworkUrl(major.in_url),
+            .forwards_packets = for_player,
             .device_index = device_index,
             .route = route,
             .reencode = is_major ? parameter.reencode_major : std::nullopt,

@@ -16,6 +16,8 @@ class DirectForwardingPipeline {
 public:
     struct InitParameter {
         int device_index = 0;
+        /// Any value but 0 keeps the adapter that is asked for, and leaves out the streams that would go unchanged.
+        uint32_t frame_output_mode = 0;
         ForwardingRoute major;
         ForwardingRoute sub;
         std::optional<ReencodeTarget> reencode_major;

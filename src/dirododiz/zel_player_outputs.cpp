@@ -15,6 +15,9 @@ namespace ZEL {
 namespace {
 
 constexpr std::chrono::milliseconds kSourcePoll{20};
+/// The rates at which streams that state none are forwarded, besides a live major stream's `kDefaultFrameRate`.
+constexpr AVRational kUsualSubRate{25, 1};
+constexpr AVRational kUsualFileRate{30, 1};
 
 /// Whether this thread is inside a report of a forwarding pipeline, and so cannot wait for that pipeline's end.
 thread_local bool reporting_forwarding = false;
@@ -26,6 +29,11 @@ StatusSink MarkedAsReport(StatusSink sink) {
         const ScopeExit unmark([] { reporting_forwarding = false; });
         host(code, text);
     };
+}
+
+Demuxer::StreamParameters WithRate(Demuxer::StreamParameters stream, AVRational usual_rate) {
+    if (!IsPositive(stream.frame_rate)) stream.frame_rate = usual_rate;
+    return stream;
 }
 
 struct ForwardingSettings {
@@ -181,18 +189,21 @@ PlayerOutputs::Private::Forwarding PlayerOutputs::Private::CreateForwarding(bool
                                                                             const ForwardingSinks& sinks) {
     const OutputSource source = describe();
     const ForwardingSettings settings = forwarding_settings.Get();
+    const bool live = source.kind == OutputSource::Kind::Live;
+    const auto major = [this, live] { return WithRate(describe().major, live ? kDefaultFrameRate : kUsualFileRate); };
+    const auto sub = [this] { return WithRate(describe().sub, kUsualSubRate); };
 
     DirectForwardingPipeline::InitParameter parameter{.device_index = source.device_index,
                                                       .major = {.in_url = source.major_url,
                                                                 .out_url = settings.major_url,
-                                                                .stream = [this] { return describe().major; },
+                                                                .stream = major,
                                                                 .callback = MarkedAsReport(sinks.major)},
                                                       .sub = {.in_url = source.sub_url,
                                                               .out_url = settings.sub_url,
-                                                              .stream = [this] { return describe().sub; },
+                                                              .stream = sub,
                                                               .callback = MarkedAsReport(sinks.sub)},
                                                       .status_callback = MarkedAsReport(sinks.status)};
-    if (reencode && source.kind == OutputSource::Kind::Live) {
+    if (reencode && live) {
         parameter.reencode_major =
             ReencodeTarget{.width = settings.width,
                            .height = settings.height,

@@ -35,7 +35,7 @@ void Forwarder::_ForwardThread(const std::stop_token& abort) {
         _Reencode(*stream, *_Parameter.reencode, abort);
     } else if (!_Parameter.major && stream->codec->codec_id != AV_CODEC_ID_H264) {
         _Reencode(*stream, {.width = stream->width, .height = stream->height}, abort);
-    } else {
+    } else if (_Parameter.forwards_packets) {
         _ForwardPackets(*stream, abort);
     }
 }

@@ -27,6 +27,7 @@ public:
     struct InitParameter {
         bool major = false;
         bool network_input = false;
+        bool forwards_packets = true;  ///< False drops a stream that is not re-encoded.
         int device_index = 0;
         ForwardingRoute route;
         std::optional<ReencodeTarget> reencode;  ///< Without one, only a sub stream that is not H.264 is re-encoded.

@@ -12,6 +12,8 @@ using Clock = std::chrono::steady_clock;
 
 /// After this long without a packet, receivers are sent the last picture again so that they do not give up.
 constexpr std::chrono::milliseconds kStall{500};
+/// After a repeat that took longer than a picture's time.
+constexpr std::chrono::milliseconds kOverrunPause{20};
 
 }  // namespace
 
@@ -69,9 +71,14 @@ void Reencoder::Run(Muxer::PacketQueue& packets) {
 Packet Reencoder::_NextPacket(Muxer::PacketQueue& packets) {
     if (_Parameter.major && _HasPicture) {
         auto due = Clock::now() + kStall;
-        for (; !packets.WaitForSize(1, due - Clock::now()); due += FrameInterval(_FrameRate)) {
+        while (!packets.WaitForSize(1, due - Clock::now())) {
             _Attributes->pts = _NextStamp();
             _Output.PushFrame(_Attributes);
+            due += FrameInterval(_FrameRate);
+            if (Clock::now() > due) {
+                Print("ms calculate wrong!----------------------------------------\n");
+                due = Clock::now() + kOverrunPause;
+            }
         }
     }
     return packets.Pop();
