@@ -10,8 +10,9 @@ constexpr int kSpsType = 7;
 
 bool HasSps(std::span<const uint8_t> bytes) {
     for (size_t at = 3; at < bytes.size(); ++at) {
-        if (bytes[at - 1] == 1 && bytes[at - 2] == 0 && bytes[at - 3] == 0 && (bytes[at] & 0x1F) == kSpsType)
+        if (bytes[at - 1] == 1 && bytes[at - 2] == 0 && bytes[at - 3] == 0 && (bytes[at] & 0x1F) == kSpsType) {
             return true;
+        }
     }
     return false;
 }

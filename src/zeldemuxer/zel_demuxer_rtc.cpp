@@ -47,8 +47,9 @@ SharedCodecParameters DemuxerRtc::Open(const std::string& url, std::chrono::mill
     const std::string signalling_url = MakeSignallingUrl(url, "play");
     const int result = zu_rtc_reciever_open(_Receiver.get(), signalling_url.c_str());
     _ThrowIfInterrupted();
-    if (result != 0)
+    if (result != 0) {
         throw RtcError(result, Format("Could not open rtc (%s)", zu_rtc_reciever_get_error(_Receiver.get())));
+    }
 
     _Deadline = Clock::now() + timeout;
     _OpenInput(signalling_url);

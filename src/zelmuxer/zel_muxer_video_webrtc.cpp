@@ -95,8 +95,9 @@ void VMuxerWebRtc::_SenderThread() {
     }
     _Queue.Discard();
     zu_rtc_sender_close(_Sender.get());
-    if (failure && !_Closing && _Parameter.error_callback)
+    if (failure && !_Closing && _Parameter.error_callback) {
         _Parameter.error_callback(ErrorCode::AVFormatError, *failure);
+    }
 }
 
 void VMuxerWebRtc::_Send(const Packet& packet) {

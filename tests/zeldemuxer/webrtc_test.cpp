@@ -18,8 +18,9 @@ TEST(FrameClock, StandsStillForASecondAndThenStepsAtThirtyOrFiftyFrames) {
     for (const auto& [rate, hundred_steps] : {std::pair{25, 3333}, {38, 3333}, {60, 2000}}) {
         FrameClock clock;
         std::vector<int64_t> stamps;
-        for (int count = 0; count < 300; ++count)
+        for (int count = 0; count < 300; ++count) {
             stamps.push_back(clock.Stamp(FrameClock::Clock::time_point(count * 1000'000us / rate)));
+        }
         EXPECT_EQ(stamps[rate - 1], 0) << rate;
         EXPECT_NEAR(stamps[299] - stamps[199], hundred_steps, 1) << rate;
     }

@@ -72,7 +72,7 @@ void Device::Leave() {
     _HangUp("the device unregisters");
     if (!_Registered) return _Link.reset();
     _Report(false, "unregistered");
-    _Register(0s, nullptr, 0);
+    _Register({.expires = 0s});
 }
 
 void Device::_BeginRegistration() {
@@ -86,29 +86,32 @@ void Device::_BeginRegistration() {
             return _OnRequest(leg, transaction, request);
         });
     }
-    _Register(_Settings.expires, nullptr, 0);
+    _Register({.expires = _Settings.expires});
 }
 
-void Device::_Register(std::chrono::seconds expires, const msg_header_t* authorization, int challenges) {
-    _Link->Register(expires, authorization, [=, this](const sip_t& response) {
-        if (_Leaving && expires != 0s) return;
-        if (IsChallenge(response) && challenges < kMaxChallenges) {
-            const Owned<su_home_t, su_home_unref> home(static_cast<su_home_t*>(su_home_new(sizeof(su_home_t))));
-            if (const auto* answer = AnswerChallenge(home.get(), _Settings, response)) {
-                try {
-                    return _Register(expires, answer, challenges + 1);
-                } catch (const std::exception& error) {
-                    return _OnRegistrationFailed(error.what(), false);
-                }
-            }
+void Device::_Register(Attempt attempt, const msg_header_t* authorization) {
+    _Link->Register(attempt.expires, authorization, [this, attempt](const sip_t& response) {
+        try {
+            _OnRegistrarResponse(attempt, response);
+        } catch (const std::exception& error) {
+            _OnRegistrationFailed(error.what(), false);
         }
-        if (_Leaving) return;
-        if (IsSuccess(response)) return _OnRegistered(response);
-
-        // Repeating a wrong password gets a device locked out; one that has worked before deserves more attempts.
-        const bool wrong_password = challenges > 0 && (IsChallenge(response) || StatusOf(response) == kForbidden);
-        _OnRegistrationFailed(DescribeFailure(response), wrong_password && !_EverRegistered);
     });
+}
+
+void Device::_OnRegistrarResponse(Attempt attempt, const sip_t& response) {
+    if (_Leaving && attempt.expires != 0s) return;
+    if (IsChallenge(response) && attempt.challenges < kMaxChallenges) {
+        const Owned<su_home_t, su_home_unref> home(static_cast<su_home_t*>(su_home_new(sizeof(su_home_t))));
+        const msg_header_t* const answer = AnswerChallenge(home.get(), _Settings, response);
+        if (answer) return _Register({attempt.expires, attempt.challenges + 1}, answer);
+    }
+    if (_Leaving) return;
+    if (IsSuccess(response)) return _OnRegistered(response);
+
+    // Repeating a wrong password gets a device locked out; one that has worked before deserves more attempts.
+    const bool wrong_password = attempt.challenges > 0 && (IsChallenge(response) || StatusOf(response) == kForbidden);
+    _OnRegistrationFailed(DescribeFailure(response), wrong_password && !_EverRegistered);
 }
 
 void Device::_OnRegistered(const sip_t& response) {

@@ -38,8 +38,14 @@ private:
         gb_device_info target;
     };
 
+    struct Attempt {
+        std::chrono::seconds expires;  ///< 0 withdraws the registration.
+        int challenges = 0;            ///< Answered so far.
+    };
+
     void _BeginRegistration();
-    void _Register(std::chrono::seconds expires, const msg_header_t* authorization, int challenges);
+    void _Register(Attempt attempt, const msg_header_t* authorization = nullptr);
+    void _OnRegistrarResponse(Attempt attempt, const sip_t& response);
     void _OnRegistered(const sip_t& response);
     void _OnRegistrationFailed(const std::string& reason, bool for_good);
     void _SendKeepalive();

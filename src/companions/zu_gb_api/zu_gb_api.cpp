@@ -44,6 +44,8 @@ public:
 
     void Run() {
         while (auto settings = _AwaitSettings()) Shield([&] { _Serve(*settings); });
+        const std::lock_guard lock(_Mutex);
+        _Root.reset();
     }
 
 private:
@@ -52,39 +54,34 @@ private:
         _Changed.notify_all();
         su_msg_r message = SU_MSG_R_INIT;
         const auto nothing = [](su_root_magic_t*, su_msg_r, su_msg_arg_t*) {};
-        if (_Root && su_msg_create(message, su_root_task(_Root), su_task_null, nothing, 0) == 0) su_msg_send(message);
+        if (_Root && su_msg_create(message, su_root_task(_Root.get()), su_task_null, nothing, 0) == 0) {
+            su_msg_send(message);
+        }
     }
 
     std::optional<Settings> _AwaitSettings() {
         std::unique_lock lock(_Mutex);
         _Changed.wait(lock, [&] { return _Ending || (_Superseded && _Wanted); });
+        if (_Ending) return std::nullopt;
         _Superseded = false;
-        return _Ending ? std::nullopt : _Wanted;
+        if (!_Root) _Root.reset(su_root_create(nullptr));
+        return _Wanted;
     }
 
     void _Serve(const Settings& settings) {
-        const Owned<su_root_t, su_root_destroy> root(su_root_create(nullptr));
-        if (!root) return _OnStatus(GB_STATUS_REGISTRATION, false, "registration failed: out of resources");
-        // Withdraws the root from `_Wake` before it is destroyed.
-        const std::shared_ptr<void> published(nullptr, [this](void*) { _Publish(nullptr); });
-        _Publish(root.get());
+        if (!_Root) return _OnStatus(GB_STATUS_REGISTRATION, false, "registration failed: out of resources");
 
         const auto step_until = [&](Device::Clock::time_point time) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(time - Device::Clock::now());
-            su_root_step(root.get(), std::clamp(wait, 0ms, kLongestStep).count());
+            su_root_step(_Root.get(), std::clamp(wait, 0ms, kLongestStep).count());
         };
-        Device device(root.get(), settings,
+        Device device(_Root.get(), settings,
                       {std::bind_front(&Server::_OnStatus, this), std::bind_front(&Server::_OnRequest, this)});
         while (!_IsSuperseded()) step_until(device.Work());
 
         device.Leave();
         const auto deadline = Device::Clock::now() + kFarewellTime;
         while (!device.HasLeft() && Device::Clock::now() < deadline) step_until(deadline);
-    }
-
-    void _Publish(su_root_t* root) {
-        const std::lock_guard lock(_Mutex);
-        _Root = root;
     }
 
     bool _IsSuperseded() {
@@ -115,7 +112,7 @@ private:
     std::optional<Settings> _Wanted;
     bool _Superseded = false;  ///< `_Wanted` has changed since the thread last took it.
     bool _Ending = false;
-    su_root_t* _Root = nullptr;
+    Owned<su_root_t, su_root_destroy> _Root;  ///< Made, stepped and destroyed by the thread; others only wake it.
 };
 
 /// The server that `gb_add_listener` chose.

@@ -149,8 +149,9 @@ void Connection::_OnStateChanged(GstElement* webrtc, GParamSpec*, Connection* se
     const auto gathering = GetProperty<GstWebRTCICEGatheringState>(webrtc, "ice-gathering-state");
     const auto state = GetProperty<GstWebRTCPeerConnectionState>(webrtc, "connection-state");
     Shield([&] {
-        if (state == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED)
+        if (state == GST_WEBRTC_PEER_CONNECTION_STATE_FAILED) {
             self->_End(ZU_RTC_STATE_FAILED, "the connection has failed");
+        }
         if (state == GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED) self->_End(ZU_RTC_STATE_CLOSED, "the peer has closed");
     });
 

@@ -58,8 +58,10 @@ bool IsFingerprintOf(std::string_view pem, std::string fingerprint) {
     std::erase(fingerprint, ':');
     for (const auto& [name, type] : kHashes) {
         const GlibText digest(g_compute_checksum_for_data(type, der.get(), size));
-        if (size > 0 && g_ascii_strcasecmp(fingerprint.c_str(), (std::string(name) + ' ' + digest.get()).c_str()) == 0)
+        if (size > 0 &&
+            g_ascii_strcasecmp(fingerprint.c_str(), (std::string(name) + ' ' + digest.get()).c_str()) == 0) {
             return true;
+        }
     }
     return false;
 }
@@ -93,8 +95,9 @@ void BeginOffer(GstElement* webrtc) {
 
     for (guint index = 0; index < gst_sdp_message_medias_len(offer->sdp); ++index) {
         auto* const media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(offer->sdp, index));
-        if (TextOf(media->media) == "application")
+        if (TextOf(media->media) == "application") {
             gst_sdp_media_add_attribute(media, "max-message-size", kLargestMessage);
+        }
     }
     Act(webrtc, "set-local-description", offer.get(), context);
 }

@@ -71,8 +71,9 @@ std::string Post(const std::string& url, const std::string& offer, const std::st
 
     const CURLcode result = Perform(request.get(), cancel);
     if (cancel.stop_requested()) throw Failure::Cancelled();
-    if (result != CURLE_OK)
+    if (result != CURLE_OK) {
         throw Failure(ErrorOf(result), std::string("signalling failed: ") + curl_easy_strerror(result));
+    }
 
     long status = 0;
     curl_easy_getinfo(request.get(), CURLINFO_RESPONSE_CODE, &status);

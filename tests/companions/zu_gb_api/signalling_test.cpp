@@ -93,6 +93,15 @@ TEST_F(GbSignalling, ReportsAPlatformThatIsAwayAndRegistersWhenItIsBack) {
     EXPECT_TRUE(statuses.WaitFor("registered", 2));
 }
 
+TEST_F(GbSignalling, ComesBackAfterTheSystemHasRefusedToSend) {
+    const GbRegistrar registrar(2);
+    ASSERT_TRUE(RegisterAndWait());
+    Shell("nft 'add table ip t; add chain ip t c { type filter hook output priority 0; udp sport 5062 drop; }'");
+    ASSERT_TRUE(statuses.WaitFor("registration failed"));
+    Shell("nft flush ruleset");
+    EXPECT_TRUE(statuses.WaitFor("registered", 2));
+}
+
 TEST_F(GbSignalling, ReportsASilentPlatform) {
     asio::io_context context;
     const asio::ip::udp::socket silent(context, {asio::ip::udp::v4(), 5060});

@@ -117,8 +117,9 @@ TEST_F(MkMedia, AReceiverThatFallsBehindSkipsToAKeyFrame) {
     constexpr int kPictures = 300;  // 30 MB, more than any socket's buffers.
     constexpr int kGop = 10;
     tcp::socket socket = Connect();
-    for (int number = 0; number < kPictures; ++number)
+    for (int number = 0; number < kPictures; ++number) {
         Input(Unit(number % kGop ? kSlice : kIdr, 100'000), number, number);
+    }
 
     int received = 0;
     for (int last = -1; last < kPictures; ++received) {

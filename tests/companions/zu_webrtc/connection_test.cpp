@@ -125,6 +125,15 @@ TEST(WebRtc, RefusesAPeerWithAnotherCertificateThanItAnnounced) {
     EXPECT_EQ(RtcReceiver().Open(server.SignallingUrl("edit.sed", "play")), EKEYREJECTED);
 }
 
+TEST(WebRtc, ConnectsOverANetworkAdapter) {
+    const NetworkLink link("eth0", "10.9.0.1");
+    const WebRtcServer server;
+    WriteFile("edit.sed", "/^a=candidate.* 127/d");
+    RtcReceiver receiver;
+    ASSERT_EQ(receiver.Open(server.SignallingUrl("edit.sed", "play")), 0) << receiver.Error();
+    EXPECT_TRUE(receiver.keys.WaitForSize(10));
+}
+
 TEST(WebRtc, SendsLongTextsAndGoesOnAfterRefusedOnes) {
     const WebRtcServer server;
     RtcSender sender;
