@@ -45,6 +45,8 @@ public:
     void Run() {
         while (auto settings = _AwaitSettings()) Shield([&] { _Serve(*settings); });
         const std::lock_guard lock(_Mutex);
+        // A wake-up that is never read would keep the root's descriptors open.
+        if (_Root) su_root_step(_Root.get(), 0);
         _Root.reset();
     }
 
