@@ -16,7 +16,7 @@ std::vector<std::string> SplitString(std::string_view text, std::string_view del
 
 std::string MakeSignallingUrl(const std::string& url, std::string_view type) {
     enum Group { kScheme = 1, kHost, kPort, kPath };
-    const std::regex pattern("(webrtc|webrtcs)://([^/ :]+):?([^/ ]*)(/?[^ #?]*)\\x3f?([^ #]*)#?([^ ]*)");
+    static const std::regex pattern("(webrtc|webrtcs)://([^/ :]+):?([^/ ]*)(/?[^ #?]*)\\x3f?([^ #]*)#?([^ ]*)");
     std::smatch match;
     if (!std::regex_match(url, match, pattern)) return url;
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <sofia-sip/su_log.h>
 
@@ -44,13 +45,18 @@ public:
 
     void Run() {
         while (auto settings = _AwaitSettings()) Shield([&] { _Serve(*settings); });
-        const std::lock_guard lock(_Mutex);
         // A wake-up that is never read would keep the root's descriptors open.
-        if (_Root) su_root_step(_Root.get(), 0);
-        _Root.reset();
+        if (const Root root = _ExchangeRoot(nullptr)) su_root_step(root.get(), 0);
     }
 
 private:
+    using Root = Owned<su_root_t, su_root_destroy>;
+
+    Root _ExchangeRoot(Root root) {
+        const std::lock_guard lock(_Mutex);
+        return std::exchange(_Root, std::move(root));
+    }
+
     void _Wake() {
         _Superseded = true;
         _Changed.notify_all();
@@ -66,11 +72,11 @@ private:
         _Changed.wait(lock, [&] { return _Ending || (_Superseded && _Wanted); });
         if (_Ending) return std::nullopt;
         _Superseded = false;
-        if (!_Root) _Root.reset(su_root_create(nullptr));
         return _Wanted;
     }
 
     void _Serve(const Settings& settings) {
+        if (!_Root) _ExchangeRoot(Root(su_root_create(nullptr)));
         if (!_Root) return _OnStatus(GB_STATUS_REGISTRATION, false, "registration failed: out of resources");
 
         const auto step_until = [&](Device::Clock::time_point time) {
@@ -114,7 +120,7 @@ private:
     std::optional<Settings> _Wanted;
     bool _Superseded = false;  ///< `_Wanted` has changed since the thread last took it.
     bool _Ending = false;
-    Owned<su_root_t, su_root_destroy> _Root;  ///< Made, stepped and destroyed by the thread; others only wake it.
+    Root _Root;  ///< Made, stepped and destroyed by the thread; others only wake it.
 };
 
 /// The server that `gb_add_listener` chose.

@@ -60,9 +60,14 @@ int Connection::_WhileOpen(const std::function<int()>& use) noexcept {
     return _Pipeline ? Shield(ENOMEM, use) : ENOTCONN;
 }
 
+void Connection::_UnlessDismantled(const std::function<void()>& deliver) {
+    const std::lock_guard lock(_Mutex);
+    if (!_Dismantled) deliver();
+}
+
 void Connection::_ExpectReply() {
-    auto expected = kNotWaiting;
-    _WaitingSince.compare_exchange_strong(expected, Clock::now());
+    const std::lock_guard lock(_Mutex);
+    _WaitingSince = std::min(_WaitingSince, Clock::now());
 }
 
 void Connection::_Build() {
@@ -119,12 +124,13 @@ void Connection::_Await(const bool& flag, const char* timeout_text) {
 }
 
 void Connection::_OnHeard() {
+    const std::lock_guard lock(_Mutex);
     _WaitingSince = _Peer == Peer::AlwaysSends ? Clock::now() : kNotWaiting;
 }
 
 void Connection::_Watch() {
     if (_OnState) _OnState(ZU_RTC_STATE_CONNECTED);
-    const auto deadline = [&] { return std::min(_WaitingSince.load(), Clock::now()) + kSilenceLimit; };
+    const auto deadline = [&] { return std::min(_WaitingSince, Clock::now()) + kSilenceLimit; };
 
     std::unique_lock lock(_Mutex);
     while (_EndState == 0 && Clock::now() < deadline()) {
@@ -143,6 +149,9 @@ void Connection::_Dismantle() {
     const Object<GstBus> bus(gst_element_get_bus(_Pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
     _Pipeline.reset();
+
+    const std::lock_guard lock(_Mutex);
+    _Dismantled = true;
 }
 
 void Connection::_OnStateChanged(GstElement* webrtc, GParamSpec*, Connection* self) {

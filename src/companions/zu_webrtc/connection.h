@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -51,6 +50,9 @@ protected:
     /// Runs `use`, which returns 0 or an `errno` value, while the connection is open and cannot be closed.
     int _WhileOpen(const std::function<int()>& use) noexcept;
 
+    /// For the pipeline's threads: runs `deliver` unless the connection has been closed.
+    void _UnlessDismantled(const std::function<void()>& deliver);
+
     /// Something has been sent that the peer will report on.
     void _ExpectReply();
 
@@ -72,17 +74,20 @@ private:
     const Peer _Peer;
     std::function<void(int)> _OnState;
     std::stop_source _Closing;
-    std::atomic<Clock::time_point> _WaitingSince = kNotWaiting;
 
     std::mutex _Lifecycle;  ///< Held while the pipeline is opened, used or closed.
     Object<GstElement> _Pipeline;
     std::thread _Watchdog;
     std::string _Error;
 
-    std::mutex _Mutex;  ///< Guards what the pipeline's threads have found.
+    /// Guards what the pipeline's threads share. One serves all connections, since those threads come from a pool and
+    /// may be older than the connection: a lock of its own could not show a sanitizer how they came by it.
+    static inline std::mutex _Mutex;
     std::condition_variable_any _Changed;
+    Clock::time_point _WaitingSince = kNotWaiting;
     bool _Gathered = false;
     bool _Connected = false;
+    bool _Dismantled = false;
     int _EndState = 0;
     std::string _EndReason;
 };

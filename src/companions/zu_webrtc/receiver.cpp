@@ -67,15 +67,17 @@ private:
     }
 
     static GstFlowReturn _OnSample(GstAppSink* sink, void* receiver) {
-        const auto& self = *static_cast<zu_rtc_reciever*>(receiver);
+        auto& self = *static_cast<zu_rtc_reciever*>(receiver);
         const Owned<GstSample, UnrefSample> sample(gst_app_sink_pull_sample(sink));
-        if (!sample || !self.on_packet) return GST_FLOW_OK;
+        if (!sample) return GST_FLOW_OK;
         return Shield(GST_FLOW_ERROR, [&] {
             GstBuffer* const buffer = gst_sample_get_buffer(sample.get());
             const auto bytes = WithClosingDelimiter(buffer);
             const auto timestamp = gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), kClockRate, GST_SECOND);
             const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-            self.on_packet(bytes.data(), bytes.size(), timestamp, key, self.packet_user);
+            self._UnlessDismantled([&] {
+                if (self.on_packet) self.on_packet(bytes.data(), bytes.size(), timestamp, key, self.packet_user);
+            });
             return GST_FLOW_OK;
         });
     }

@@ -1,9 +1,9 @@
 /// Receives and publishes H.264 over WebRTC. The offer, complete with its candidates, is posted to a signalling URL
 /// (HTTP, or HTTPS with a verified certificate), which answers with SDP, bare or as the "sdp" member of a JSON object.
 ///
-/// A handle is opened once. Set its callbacks before that; they run on the library's threads and must not close it.
-/// `close` may be called from any other thread, also to cut an `open` short, and no callback runs after it has
-/// returned. No call throws.
+/// A handle is opened once. Set its callbacks before that; they run on the library's threads, and must be quick and
+/// not call the library. `close` may be called from any other thread, also to cut an `open` short, and no callback runs
+/// after it has returned. No call throws.
 #pragma once
 
 #include <cstdint>
