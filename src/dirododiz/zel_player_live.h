@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "dirododiz/gb28181/zel_gb28181_output.h"
 #include "dirododiz/zel_decode_render_pipeline.h"
-#include "dirododiz/zel_gb28181_output.h"
 #include "dirododiz/zel_player_base.h"
 
 namespace ZEL {

@@ -15,6 +15,7 @@ SANITIZER_HOOK __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"      // one block, when SDL looks for a message bus
            "leak:libfontconfig.so\n"  // a few hundred bytes, once, as it reads its configuration
            "leak:^g_malloc$\n"        // GLib abandons its table of quarks when it outgrows it
+           "leak:libcrypto.so\n"      // the state of GStreamer's pooled threads, when they outlive OpenSSL at exit
            "leak:libx265.so\n";
 }
 

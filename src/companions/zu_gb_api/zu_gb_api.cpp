@@ -152,7 +152,7 @@ using namespace ZEL::Gb;
 struct gb_server {
     std::shared_ptr<Server> state = std::make_shared<Server>();
     std::thread thread{[server = state] {
-        Platform::PrepareThread("gb signalling");
+        Platform::PrepareThread("zel-gb-sip");
         Shield([&] { server->Run(); });
     }};
 };

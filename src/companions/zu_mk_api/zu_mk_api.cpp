@@ -30,7 +30,7 @@ public:
 
 private:
     void _Run() {
-        Platform::PrepareThread("mk network");
+        Platform::PrepareThread("zel-gb-rtp");
         while (!_Context.stopped()) Shield([&] { _Context.run(); });
     }
 

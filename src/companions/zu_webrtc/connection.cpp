@@ -110,7 +110,7 @@ void Connection::_Connect(const std::string& url) {
     }
     _OnHeard();
     _Watchdog = std::thread([this] {
-        Platform::PrepareThread("rtc watchdog");
+        Platform::PrepareThread("zel-rtc-watch");
         Shield([&] { _Watch(); });
     });
 }

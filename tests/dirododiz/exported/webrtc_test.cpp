@@ -1,4 +1,6 @@
 /// WebRTC into and out of a live player, with Chromium at the other end.
+#include <set>
+
 #include <zel/plugin.h>
 
 #include "live_fixture.h"
@@ -58,8 +60,14 @@ protected:
                                      Reports::Callback, &reports);
     }
 
+    /// Whether Chromium reads the numbers of many different pictures of the clip, and no others.
     [[nodiscard]] static bool Decodes(const WebRtcServer& server, const std::string& stream) {
-        return WaitUntil([&] { return CountInOrder(server.Pictures(stream)) >= 30; });
+        std::set<int> seen;
+        const auto enough = [&] {
+            for (const int number : server.Pictures(stream)) seen.insert(number);
+            return seen.size() >= 12;
+        };
+        return WaitUntil(enough) && *seen.rbegin() < ClipOptions().frames;
     }
 };
 

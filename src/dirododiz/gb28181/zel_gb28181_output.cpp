@@ -1,4 +1,4 @@
-#include "dirododiz/zel_gb28181_output.h"
+#include "dirododiz/gb28181/zel_gb28181_output.h"
 
 namespace ZEL {
 

@@ -1,4 +1,4 @@
-#include "dirododiz/zel_gb28181_source.h"
+#include "dirododiz/gb28181/zel_gb28181_source.h"
 
 #include <cstdlib>
 

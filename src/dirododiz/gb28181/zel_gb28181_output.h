@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "dirododiz/zel_gb28181_send_rtp_pipeline.h"
+#include "dirododiz/gb28181/zel_gb28181_send_rtp_pipeline.h"
 #include "zelcommon/zel_thread.h"
 
 namespace ZEL {

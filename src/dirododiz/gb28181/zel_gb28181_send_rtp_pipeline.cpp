@@ -1,6 +1,6 @@
-#include "dirododiz/zel_gb28181_send_rtp_pipeline.h"
+#include "dirododiz/gb28181/zel_gb28181_send_rtp_pipeline.h"
 
-#include "dirododiz/zel_gb28181_source.h"
+#include "dirododiz/gb28181/zel_gb28181_source.h"
 
 namespace ZEL {
 namespace {
