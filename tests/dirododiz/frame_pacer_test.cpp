@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dirododiz/pipeline/zel_decode_backlog.h"
 #include "dirododiz/pipeline/zel_frame_pacer.h"
 
 namespace ZEL {
@@ -37,6 +38,21 @@ TEST(FramePacer, SkipsPicturesAboveTheLimitAndAfterASlowPacket) {
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(c.pacer, c.limit, c.slow_ms), c.expected) << &c - cases;
     EXPECT_EQ(Shown(FramePacer::ForMajor({25, 1}), 0, 80, true), "#...#...");
+}
+
+TEST(DecodeBacklog, JumpsToAKeyFrameOnlyWhenItHasFallenBehind) {
+    DecodeBacklog backlog;
+    const auto push = [&](int arrival_ms, bool key) {
+        const Packet packet = Packet::Allocate();
+        packet->pts = arrival_ms;
+        packet->flags = key ? AV_PKT_FLAG_KEY : 0;
+        return backlog.Push(packet, DecodeBacklog::Time(std::chrono::milliseconds(arrival_ms)));
+    };
+    EXPECT_EQ(push(0, true) + push(40, false) + push(400, true) + push(900, false), 0);
+    EXPECT_EQ(backlog.Take()->pts, 0);
+    EXPECT_EQ(push(940, true), 3);
+    EXPECT_EQ(backlog.Take()->pts, 940);
+    EXPECT_TRUE(backlog.Empty());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ using Demuxer::DemuxerManager;
 /// A packet or a stop ends this wait at once, so its length only sets how often a silent input wakes the thread.
 constexpr auto kPacketWait = 100ms;
 constexpr auto kReopenWait = 20ms;
+/// The decoder gets its turn after this long, even when a slow plugin keeps more packets waiting.
+constexpr auto kIntakeTime = 20ms;
 
 std::unique_ptr<PictureSlots> MakeSlots(VideoChannel channel) {
     if (channel == VideoChannel::Major) return std::make_unique<MajorSlots>();
@@ -79,12 +81,25 @@ bool InputStream::_Open(DemuxerManager& demuxer) {
 
 void InputStream::_ReadPackets(DemuxerManager& demuxer) {
     while (!_Stopping.IsSet()) {
-        if (const Packet packet = demuxer.GetLatestPacket(kPacketWait)) {
-            _HandlePacket(demuxer, packet);
+        _TakeArrivals(demuxer);
+        if (!_Backlog.Empty()) {
+            _DecodePaced(_Backlog.Take());
         } else if (demuxer.IsEndOfInput()) {
             _Decode({});
             return;
         }
+    }
+}
+
+// All that has arrived is recorded and passed on before the next picture is decoded, so neither waits for the decoder.
+void InputStream::_TakeArrivals(DemuxerManager& demuxer) {
+    Packet packet = demuxer.GetLatestPacket(_Backlog.Empty() ? kPacketWait : 0ms);
+    // A file, also over HTTP, has always arrived in full.
+    const bool is_file = demuxer.GetProtocolClass() == Demuxer::ProtocolClass::File;
+    const auto deadline = Clock::now() + kIntakeTime;
+    for (; packet; packet = demuxer.GetLatestPacket(0ms)) {
+        _HandlePacket(demuxer, packet);
+        if (is_file || Clock::now() > deadline) return;
     }
 }
 
@@ -100,14 +115,20 @@ void InputStream::_HandlePacket(DemuxerManager& demuxer, const Packet& packet) {
 
     // First of all, so that no failure below can cost the recording a packet.
     if (_Parameter.recording) _Parameter.recording->PushPacket(_Parameter.channel, packet);
-
-    const auto begin = Clock::now();
-    _Pacer.BeginPacket(begin, _Parameter.max_frame_rate ? _Parameter.max_frame_rate() : 0);
     try {
         if (_Parameter.on_packet) _Parameter.on_packet(packet);
     } catch (...) {
         LogCurrentException("DecodeRenderPipeline: packet sink");
     }
+
+    if (const size_t dropped = _Backlog.Push(packet, Clock::now()); dropped > 0) {
+        LogInfo("the %s decoder has fallen behind and skips %zu pictures", _IsMajor() ? "major" : "sub", dropped);
+    }
+}
+
+void InputStream::_DecodePaced(const Packet& packet) {
+    const auto begin = Clock::now();
+    _Pacer.BeginPacket(begin, _Parameter.max_frame_rate ? _Parameter.max_frame_rate() : 0);
     _Decode(packet);
 
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "dirododiz/pipeline/zel_decode_backlog.h"
 #include "dirododiz/pipeline/zel_frame_pacer.h"
 #include "dirododiz/pipeline/zel_picture_slots.h"
 #include "dirododiz/pipeline/zel_recording.h"
@@ -55,7 +56,9 @@ private:
     /// False when the stream has been stopped meanwhile.
     bool _Open(Demuxer::DemuxerManager& demuxer);
     void _ReadPackets(Demuxer::DemuxerManager& demuxer);
+    void _TakeArrivals(Demuxer::DemuxerManager& demuxer);
     void _HandlePacket(Demuxer::DemuxerManager& demuxer, const Packet& packet);
+    void _DecodePaced(const Packet& packet);
     /// A new context for the decoder, which the recording is told of. Null while the input is not open.
     CodecContext _FetchCodecContext(Demuxer::DemuxerManager& demuxer);
     void _Decode(const Packet& packet);
@@ -70,6 +73,7 @@ private:
     // The thread's own.
     std::shared_ptr<Decoder::VDecoder> _Decoder;
     SharedCodecParameters _Codec;  ///< Another object means that the input has been re-opened.
+    DecodeBacklog _Backlog;
     FramePacer _Pacer;
 
     Thread _Thread;
