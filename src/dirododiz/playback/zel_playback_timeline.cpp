@@ -108,7 +108,7 @@ double PlaybackTimeline::position(double now) const {
 
 PlaybackTimeline::Moment PlaybackTimeline::moment(double now) const {
     if (!_Started) return {_Serial, _From, _From, false};
-    return {_Serial, _Last.pts, _getMasterClock(now), !_Paused};
+    return {_Serial, _Last.pts, _getMasterClock(now), !_Paused && !_SeekTarget};
 }
 
 double PlaybackTimeline::_getMasterClock(double now) const {

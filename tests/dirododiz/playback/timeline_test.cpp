@@ -151,6 +151,7 @@ TEST(PlaybackTimeline, TheLatestSeekWinsAndAFailedOneLeavesPlaybackWhereItWas) {
     play.timeline.abandonSeek();
     EXPECT_EQ(play.timeline.position(play.now), 7);
     EXPECT_TRUE(play.timeline.soundCue(play.now).silent);
+    EXPECT_FALSE(play.timeline.moment(play.now).running) << "a follower would sound on at the old place";
     EXPECT_FALSE(play.timeline.finishPictures(1, play.now + 1));
 
     EXPECT_EQ(play.timeline.takeSeek(), 7);
