@@ -125,7 +125,9 @@ TEST_F(EncodeOut, CloseReleasesAThreadThatPushesOrStops) {
     // In real time this would take two minutes.
     EncodeOutPipeline pipeline(parameter, "udp://127.0.0.1:7000");
     auto pushing = std::async(std::launch::async, [&] {
-        Push(pipeline, 3000);
+        const auto picture = texture.Draw(0);
+        for (int left = 3000; left > 0; --left, picture->pts += NumberedTexture::kFrameTime)
+            pipeline.PushFrame(picture);
         pipeline.Stop();
     });
     ASSERT_TRUE(WaitUntil([&] { return pipeline.GetPosition() > 0; }));
