@@ -62,13 +62,14 @@ PushOutput::~PushOutput() {
 void PushOutput::_PushThread() {
     // A pool that nobody empties would stop the picture in the window.
     const ScopeExit switch_off([this] { _Pool->SetActive(false); });
+    const auto move_one = [this] {
+        const uint32_t limit = _MaxFrameRate;
+        return _Feed.MoveOne(IsLimiting(limit, _StreamRate) ? limit : 0);
+    };
     try {
-        while (_Running && !_Output.HasFailed()) {
-            const uint32_t limit = _MaxFrameRate;
-            _Feed.MoveOne(IsLimiting(limit, _StreamRate) ? limit : 0);
-        }
+        while (_Running && !_Output.HasFailed()) move_one();
         // What was composed before the stop belongs to the output.
-        for (int left = TexturePool::kSize; left > 0 && _Feed.MoveOne(); --left) {
+        for (int left = TexturePool::kSize; left > 0 && move_one(); --left) {
         }
     } catch (...) {
         ReportCurrentException(_OnError);
