@@ -26,6 +26,17 @@ void ConfigureIce(GstElement* webrtc) {
     if (Platform::HasOnlyLoopback()) g_signal_emit_by_name(ice.get(), "add-local-ip-address", "127.0.0.1", &added);
 }
 
+/// A text for which the peer has left no room waits for ever, and the pipeline cannot stop until it is let go.
+void AbandonTexts(GstElement* webrtc) {
+    const auto flush = [](GstElement*, GstPad* pad, void*) -> gboolean {
+        gst_pad_send_event(pad, gst_event_new_flush_start());
+        return true;
+    };
+    for (const auto& encoder : FindElements(webrtc, "sctpenc")) {
+        gst_element_foreach_sink_pad(encoder.get(), flush, nullptr);
+    }
+}
+
 }  // namespace
 
 int Connection::Open(const char* url) noexcept {
@@ -144,6 +155,7 @@ void Connection::_Watch() {
 
 void Connection::_Dismantle() {
     if (!_Pipeline) return;
+    Shield([&] { AbandonTexts(_Element("webrtc")); });
     gst_element_set_state(_Pipeline.get(), GST_STATE_NULL);
     g_signal_handlers_disconnect_by_data(_Element("webrtc"), this);
     const Object<GstBus> bus(gst_element_get_bus(_Pipeline.get()));

@@ -66,9 +66,31 @@ bool IsFingerprintOf(std::string_view pem, std::string fingerprint) {
     return false;
 }
 
+/// Whether the answer bundles on the first section, as offered. It may leave the rest out, or bundle nothing.
+bool KeepsBundle(const GstSDPMessage* offer, const GstSDPMessage* answer) {
+    const auto group_of = [](const GstSDPMessage* sdp) {
+        const std::string_view group = TextOf(gst_sdp_message_get_attribute_val(sdp, "group"));
+        return group.substr(0, group.find_last_not_of(' ') + 1);
+    };
+    const std::string_view group = group_of(answer);
+    return !group.starts_with("BUNDLE") || group == group_of(offer) ||
+           group == "BUNDLE " + std::string(Attribute(offer, 0, "mid"));
+}
+
+/// The element connects without it all the same, and piles up the pictures for a section that is inactive.
+bool CarriesH264(const GstSDPMedia* video) {
+    if (video->port == 0 || gst_sdp_media_get_attribute_val(video, "inactive")) return false;
+    for (guint index = 0; const char* const map = gst_sdp_media_get_attribute_val_n(video, "rtpmap", index); ++index) {
+        if (TextOf(GlibText(g_ascii_strup(map, -1)).get()).find(" H264/90000") != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 /// The element trusts an answer to fit its offer, and aborts the process over some that do not.
 void CheckAnswer(const GstSDPMessage* offer, const GstSDPMessage* answer) {
-    if (gst_sdp_message_medias_len(answer) != gst_sdp_message_medias_len(offer)) throw Failure(EBADMSG, kMalformed);
+    if (gst_sdp_message_medias_len(answer) != gst_sdp_message_medias_len(offer) || !KeepsBundle(offer, answer)) {
+        throw Failure(EBADMSG, kMalformed);
+    }
     for (guint index = 0; index < gst_sdp_message_medias_len(offer); ++index) {
         const GstSDPMedia* const offered = gst_sdp_message_get_media(offer, index);
         const GstSDPMedia* const media = gst_sdp_message_get_media(answer, index);
@@ -77,7 +99,7 @@ void CheckAnswer(const GstSDPMessage* offer, const GstSDPMessage* answer) {
             throw Failure(EBADMSG, kMalformed);
         }
         if (TextOf(media->media) != "video") continue;
-        if (media->port == 0) throw Failure(EACCES, "the server does not take H.264 video");
+        if (!CarriesH264(media)) throw Failure(EACCES, "the server does not take H.264 video");
         if (Attribute(answer, index, "fingerprint").empty()) throw Failure(EBADMSG, kMalformed);
     }
 }

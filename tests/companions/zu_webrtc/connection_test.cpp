@@ -65,7 +65,7 @@ TEST(WebRtc, SaysWhySignallingFails) {
         {"https://127.0.0.1:8443/", EKEYREJECTED, "certificate"},
         {"http://127.0.0.1:8000/elsewhere", EACCES, "HTTP status 404"},
         {"file:///etc/passwd", EIO, "Unsupported protocol"},
-        {replying(R"({"code": -400, "msg": "no such stream"})"), EACCES, "code -400: no such stream"},
+        {replying(R"({"code": 7, "msg": "no such stream"})"), EACCES, "code 7: no such stream"},
         {replying(R"({"sdp": {}})"), EBADMSG, "not valid SDP"},
         {replying("v=0\r\nm=\r\n"), EBADMSG, "not valid SDP"},
         {replying(""), EBADMSG, "neither"},
@@ -119,10 +119,20 @@ TEST(WebRtc, SurvivesDamagedAnswers) {
     EXPECT_EQ(RtcReceiver().Open(server.SignallingUrl("bare", "play")), 0);
 }
 
-TEST(WebRtc, RefusesAPeerWithAnotherCertificateThanItAnnounced) {
+TEST(WebRtc, RefusesAnswersThatItCannotUseOrTrust) {
     const WebRtcServer server;
-    WriteFile("edit.sed", "/^a=fingerprint/s/:[0-9A-F]{2}/:00/g");
-    EXPECT_EQ(RtcReceiver().Open(server.SignallingUrl("edit.sed", "play")), EKEYREJECTED);
+    const std::pair<const char*, int> cases[] = {
+        {"/^a=fingerprint/s/:[0-9A-F]{2}/:00/g", EKEYREJECTED},
+        {"s/^a=(recvonly|sendonly)/a=inactive/", EACCES},
+        {"s/H264/VP8/", EACCES},
+        {"s,H264/90000,H264/0,", EACCES},
+        {"s/^(a=group:BUNDLE) /\\1 application1 /", EBADMSG},
+    };
+    for (const auto& [edit, code] : cases) {
+        WriteFile("edit.sed", edit);
+        EXPECT_EQ(RtcReceiver().Open(server.SignallingUrl("edit.sed", "play")), code) << edit;
+        EXPECT_EQ(RtcSender().Open(server.SignallingUrl("edit.sed", "push")), code) << edit;
+    }
 }
 
 TEST(WebRtc, ConnectsOverANetworkAdapter) {
@@ -147,6 +157,20 @@ TEST(WebRtc, SendsLongTextsAndGoesOnAfterRefusedOnes) {
     EXPECT_EQ(sender.Send("高度"), 0);
     ASSERT_TRUE(WaitUntil([&] { return server.Texts("out").size() == 2; }));
     EXPECT_TRUE(server.Texts("out") == std::vector<std::string>({long_text, "高度"}));
+}
+
+TEST(WebRtc, ClosesWhileTextsWaitForAPeerThatHasVanished) {
+    WebRtcServer server;
+    RtcSender sender;
+    ASSERT_EQ(sender.Open(server.SignallingUrl("out", "push")), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sender.Send("first") == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return !server.Texts("out").empty(); }));
+
+    server.Kill();
+    const std::string text(200'000, 'x');
+    ASSERT_TRUE(WaitUntil([&] { return sender.Send(text) == ENOBUFS; }));
+    zu_rtc_sender_close(sender.handle.get());
+    EXPECT_EQ(sender.Send("late"), ENOTCONN);
 }
 
 TEST(WebRtc, TellsAnIdlePeerFromOneThatHasVanished) {
