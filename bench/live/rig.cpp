@@ -53,7 +53,12 @@ Screen::~Screen() {
 
 int Screen::NumberIn(int window) const {
     const volatile uint8_t* green = _Pixels + 4 * window * kWidth + 1;
-    return Test::ReadNumber(kWidth, kHeight, [&](int x, int y) { return green[y * _Stride + 4 * x]; });
+    // The pan scale's pointer and the detection boxes wander across the number, so three rows vote.
+    return Test::ReadNumber(kWidth, kHeight, [&](int x, int lowest) {
+        int votes = 0;
+        for (const int y : {lowest - 60, lowest - 45, lowest}) votes += green[y * _Stride + 4 * x] > 128;
+        return votes >= 2 ? 255 : 0;
+    });
 }
 
 WatchedStream::WatchedStream(const std::string& clip, const Screen& screen, int window)

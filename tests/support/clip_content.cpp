@@ -106,7 +106,7 @@ void PaintNumber(AVFrame& picture, int number) {
 int ReadNumber(int width, int height, const std::function<int(int x, int y)>& brightness) {
     int number = 0;
     for (int bit = 0; bit < kNumberBits; ++bit) {
-        // Low in the band, below everything that the flight display draws.
+        // Low in the band, below the flight display's panels.
         if (brightness((2 * bit + 1) * width / (2 * kNumberBits), height - 1 - height / 100) > 128) number |= 1 << bit;
     }
     return number;
