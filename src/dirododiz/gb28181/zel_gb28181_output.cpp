@@ -37,9 +37,13 @@ void Gb28181Output::Close() {
 void Gb28181Output::_RegisterIfReady() {
     const State state = _State.Get();
     if (!state.on || !state.source || state.closed) return;
-    if (_Device.Register(this, *state.source, state.parameters, state.on_event) || !state.on_event) return;
-    state.on_event(ErrorCode::GbNotRegistered,
-                   "registration failed: the stream is not H.264, or another player is registered");
+    if (_Device.Register(this, *state.source, state.parameters, state.on_event)) {
+        // The host may have switched off while the source's thread was on its way here.
+        if (State now = _State.Get(); !now.on) _Device.Unregister(this, std::move(now.on_event));
+    } else if (state.on_event) {
+        state.on_event(ErrorCode::GbNotRegistered,
+                       "registration failed: the stream is not H.264, or another player is registered");
+    }
 }
 
 }  // namespace ZEL
