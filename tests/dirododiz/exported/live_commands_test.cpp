@@ -54,6 +54,20 @@ TEST(TranscoderCommands, ReachTheCameraToo) {
     EXPECT_EQ(datagrams.back(), (Datagram{0x08, 2, 0x28, 2, 0x30, 1, 0x38, 2}));
 }
 
+TEST(TranscoderCommands, LockWhatIsClickedInTheWindow) {
+    const CameraPort camera;
+    const XServer server;
+    const XWindow window(640, 360);
+    const UdpSender sender(MakeClip("in.ts", {.paint = PaintSolid(235)}));
+    TranscodeJob job(sender.Url(), "udp://127.0.0.1:5990");
+    job.record.window_handle = window.Handle();
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(WaitUntil([&] { return window.Pixel(200, 120).Near({255, 255, 255}, 8); }));
+
+    job->TriggerTargetLock(320, 180);
+    EXPECT_THAT(camera.Drain(*job), ElementsAre(Datagram{0x18, 0xC0, 0x07, 0x20, 0x9C, 0x04, 0x28, 2}));
+}
+
 using LiveCommands = LivePlayerTest;
 
 TEST_F(LiveCommands, ArriveAsTheExactBytesTheStatedNumberOfTimes) {

@@ -52,26 +52,42 @@ TEST(Transcode, EveryPictureArrivesWithItsOwnMetadataWithoutADisplay) {
     EXPECT_EQ(job.errors.All(), std::vector<Report>{});
 }
 
-TEST(Transcode, TheDisplayIsDrawnInAndFollowsTheSwitches) {
-    const auto flight = [](int) { return SampleFlightMetadata(0); };
-    TranscodeJob job(MakeClip("in.ts", {.frames = 40, .paint = PaintSolid(40), .metadata = flight}), "out.ts");
+/// Transcodes "in.ts" with the full display into "out.ts". A pipe holds the input back until `change` has been made.
+void TranscodeAfter(const std::function<void(Transcoder&)>& change) {
+    Shell("rm -f pipe.ts && mkfifo pipe.ts");
+    TranscodeJob job("pipe.ts", "out.ts");
     job.record.bitrate = 4 * kBitRate;
     job.record.osd_operator = ZELOSDOperator::Full;
-    ASSERT_TRUE(job.Run());
+    ASSERT_TRUE(job.Start());
+    change(*job);
+    Shell("cat in.ts > pipe.ts");
+    ASSERT_TRUE(job.WaitForEnd());
+}
+
+TEST(Transcode, TheDisplayIsDrawnInAndFollowsTheSwitches) {
+    const auto flight = [](int) { return SampleFlightMetadata(0); };
+    MakeClip("in.ts", {.frames = 20, .paint = PaintSolid(40), .metadata = flight});
+    TranscodeAfter([](Transcoder&) {});
     const std::vector<int> full = Ink("out.ts");
-    ASSERT_EQ(full.size(), 40u);
+    ASSERT_EQ(full.size(), 20u);
     EXPECT_GT(*std::min_element(full.begin() + 1, full.end()), 10'000);
 
-    // A pipe holds the input back until the switch has been made.
-    Shell("mkfifo pipe.ts");
-    TranscodeJob switched("pipe.ts", "switched.ts");
-    switched.record.bitrate = 4 * kBitRate;
-    switched.record.osd_operator = ZELOSDOperator::Full;
-    ASSERT_TRUE(switched.Start());
-    switched->OsdSwitch(ZELOSDOperator::Hidden);
-    Shell("cat in.ts > pipe.ts");
-    ASSERT_TRUE(switched.WaitForEnd());
-    EXPECT_LT(Ink("switched.ts").at(39), full[39] / 2);
+    TranscodeAfter([](Transcoder& transcoder) { transcoder.OsdSwitch(ZELOSDOperator::Hidden); });
+    EXPECT_LT(Ink("out.ts").at(19), full[19] / 2);
+
+    TranscodeAfter([](Transcoder& transcoder) { transcoder.LanguageSwitch(ZELLanguage::Russian); });
+    EXPECT_GT(std::abs(Ink("out.ts").at(19) - full[19]), 500);
+}
+
+TEST(Transcode, ThePictureIsTurnedUnlessThatIsSwitchedOff) {
+    const auto on_its_side = [](int) { return Metadata{.external = {.rotation_degrees = 90}}; };
+    MakeClip("in.ts", {.frames = 5, .paint = PaintSolid(235), .metadata = on_its_side});
+    using enum ZELScrewSlantCorrectionType;
+    for (const auto type : {On, Off}) {
+        TranscodeAfter([&](Transcoder& transcoder) { transcoder.ScrewSlantCorrectionSwitch(type); });
+        const int ink = Ink("out.ts").at(4);
+        EXPECT_EQ(ink > 1920 * 1080 / 2, type == Off) << ink;
+    }
 }
 
 TEST(Transcode, AByteSinkReceivesTheWholeStream) {
@@ -246,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(, TranscodeToNetwork,
 
 TEST(Transcode, ALiveStreamIsShownInTheWindowWhileItIsSent) {
     const XServer server;
-    const XWindow window(640, 360);
+    XWindow window(640, 360);
     const UdpSender sender(MakeClip("in.ts", {.paint = PaintSolid(235)}));
     Receiver receiver(Receiver::Protocol::Udp);
     TranscodeJob job(sender.Url(), receiver.Url());
@@ -256,6 +272,11 @@ TEST(Transcode, ALiveStreamIsShownInTheWindowWhileItIsSent) {
     EXPECT_TRUE(WaitUntil([&] { return window.Pixel(200, 120).Near({255, 255, 255}, 8); }));
     EXPECT_TRUE(receiver.WaitForPictures(10));
     EXPECT_TRUE(WaitUntil([&] { return job->GetPosition() > 0 && job->GetCurrentFramerate() > 0; }));
+
+    job->Refresh();
+    window.Resize(1280, 720);
+    job->WindowResize(1280, 720);
+    EXPECT_TRUE(WaitUntil([&] { return window.Pixel(900, 500).Near({255, 255, 255}, 8); }));
     job.Destroy();
     EXPECT_EQ(job.finished, 1);
 }
