@@ -84,6 +84,7 @@ TEST(Multicast, BeginsOnThePreferredLinkAndStaysThroughAnOutageOfAll) {
     second.sender.Pause();
     ASSERT_TRUE(WaitUntil([&] { return receiver.stalls > 0; }));
     second.sender.Resume();
+    ASSERT_TRUE(receiver.WaitForMore(2));  // A link that came back before it would rightly take over.
     first.sender.Resume();
     ExpectCleanPicturesOf(second, receiver);
     EXPECT_EQ(receiver.stalls, 1);
