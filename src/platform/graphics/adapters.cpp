@@ -32,8 +32,8 @@ std::vector<GraphicsAdapter> ListGraphicsAdapters(const std::filesystem::path& d
     std::vector<GraphicsAdapter> adapters;
     adapters.reserve(nodes.size() + 1);
     for (const auto& node : nodes) {
-        const std::string vendor = VendorName(FirstWord(drm_class / node / "device/vendor"));
-        adapters.push_back({vendor + " graphics (" + node + ")", "/dev/dri/" + node});
+        std::string name = VendorName(FirstWord(drm_class / node / "device/vendor"));
+        adapters.push_back({name.append(" graphics (").append(node).append(")"), "/dev/dri/" + node});
     }
     adapters.push_back({"Software", ""});
     return adapters;
