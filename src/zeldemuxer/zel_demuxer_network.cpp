@@ -101,11 +101,16 @@ void VDemuxerNetwork::Stop() {
 }
 
 void VDemuxerNetwork::_Open(Session& session) {
-    if (IsUdp(_Protocol)) session.udp.emplace(_Url, _Parameter.adapter_index, _StopRequested);
+    AVIOContext* source = nullptr;
+    const AVInputFormat* format = nullptr;
+    if (IsUdp(_Protocol)) {
+        source = session.udp.emplace(_Url, _Parameter.adapter_index, _StopRequested).Context();
+        // FFmpeg takes a transport stream that is joined inside a key frame for bare video, and keeps to that.
+        if (session.udp->CarriesTransportStream()) format = av_find_input_format("mpegts");
+    }
     const AVIOInterruptCB interrupt{
         [](void* self) -> int { return static_cast<VDemuxerNetwork*>(self)->_ShouldGiveUp(); }, this};
-    session.input =
-        OpenInput(_Url, OptionsFor(_Protocol, _Parameter), interrupt, session.udp ? session.udp->Context() : nullptr);
+    session.input = OpenInput(_Url, OptionsFor(_Protocol, _Parameter), interrupt, source, format);
 }
 
 void VDemuxerNetwork::_Examine(Session& session) {

@@ -25,13 +25,14 @@ void ThrowOpenFailure(const std::string& url, int error) {
     throw Exception("VDemuxer: Open file " + url + " failed" + Describe(error), ErrorCode::AVFormatError, ZEL_HERE);
 }
 
-InputContext OpenInput(const std::string& url, Dictionary options, AVIOInterruptCB interrupt, AVIOContext* source) {
+InputContext OpenInput(const std::string& url, Dictionary options, AVIOInterruptCB interrupt, AVIOContext* source,
+                       const AVInputFormat* format) {
     AVFormatContext* input = avformat_alloc_context();
     if (!input) throw Exception("Alloc avformat context failed", ErrorCode::OutOfMemory, ZEL_HERE);
     input->interrupt_callback = interrupt;
     input->pb = source;
     // On failure this frees the context.
-    const int result = avformat_open_input(&input, url.c_str(), nullptr, options.Address());
+    const int result = avformat_open_input(&input, url.c_str(), format, options.Address());
     if (result < 0) ThrowOpenFailure(url, result);
     return InputContext(input);
 }

@@ -14,9 +14,9 @@ void ThrowIfInterrupted(const Event& stop);
 
 [[noreturn]] void ThrowOpenFailure(const std::string& url, int error);
 
-/// With `source`, the bytes come from there and the URL is only a name.
+/// With `source`, the bytes come from there and the URL is only a name. Without `format`, that is guessed.
 InputContext OpenInput(const std::string& url, Dictionary options = {}, AVIOInterruptCB interrupt = {},
-                       AVIOContext* source = nullptr);
+                       AVIOContext* source = nullptr, const AVInputFormat* format = nullptr);
 
 /// Reads ahead until the streams are known. The packets read are kept for `av_read_frame`.
 void FindStreamInfo(AVFormatContext& input);

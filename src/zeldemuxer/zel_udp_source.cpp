@@ -14,6 +14,21 @@ constexpr std::chrono::milliseconds kStopCheckInterval{50};
 /// More datagrams than the longest examination of an input holds back.
 constexpr size_t kMaxArrivals = 100'000;
 
+/// Whether the bytes are whole transport packets, or several that are cut at any place.
+bool HasTransportSync(std::span<const uint8_t> bytes) {
+    constexpr size_t kPacketSize = 188;
+    constexpr uint8_t kSyncByte = 0x47;
+    const auto syncs_from = [&](size_t position) {
+        while (position < bytes.size() && bytes[position] == kSyncByte) position += kPacketSize;
+        return position >= bytes.size();
+    };
+    if (bytes.size() < 4 * kPacketSize) return bytes.size() % kPacketSize == 0 && syncs_from(0);
+    for (size_t start = 0; start < kPacketSize; ++start) {
+        if (syncs_from(start)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop)
@@ -30,6 +45,10 @@ UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop
     Owned<uint8_t, av_free> buffer(static_cast<uint8_t*>(Allocated(av_malloc(kMaxDatagramSize))));
     _Context.reset(Allocated(avio_alloc_context(buffer.get(), kMaxDatagramSize, 0, this, read, nullptr, nullptr)));
     std::ignore = buffer.release();  // the context's now
+}
+
+bool UdpSource::CarriesTransportStream() {
+    return _AwaitBytes() == 0 && HasTransportSync(_Unread);
 }
 
 ArrivalTime UdpSource::ArrivalOf(int64_t position) {
@@ -62,7 +81,16 @@ void UdpSource::_Open(const std::string& url, unsigned adapter_index) {
 }
 
 int UdpSource::_Read(std::span<uint8_t> target) {
-    // Answering 0 would make FFmpeg spin, so this waits for bytes or an error.
+    // Answering 0 would make FFmpeg spin.
+    if (const int error = _AwaitBytes()) return error;
+    const size_t size = std::min(target.size(), _Unread.size());
+    std::copy_n(_Unread.begin(), size, target.begin());
+    _Unread = _Unread.subspan(size);
+    return static_cast<int>(size);
+}
+
+/// Returns 0 once there is something unread, or an error.
+int UdpSource::_AwaitBytes() {
     while (_Unread.empty()) {
         if (_Stop.IsSet()) return AVERROR_EXIT;
         const int size = _Receive();
@@ -74,10 +102,7 @@ int UdpSource::_Read(std::span<uint8_t> target) {
         _Received += size;
         _Unread = std::span(_Datagram).first(size);
     }
-    const size_t size = std::min(target.size(), _Unread.size());
-    std::copy_n(_Unread.begin(), size, target.begin());
-    _Unread = _Unread.subspan(size);
-    return static_cast<int>(size);
+    return 0;
 }
 
 int UdpSource::_Receive() {

@@ -21,6 +21,9 @@ public:
 
     AVIOContext* Context() const { return _Context.get(); }
 
+    /// Waits for the first datagram and tells whether it looks like MPEG-TS. Its bytes remain to be read.
+    bool CarriesTransportStream();
+
     /// When the byte at this position came; for an unknown position, the latest byte. Forgets all earlier ones.
     ArrivalTime ArrivalOf(int64_t position);
 
@@ -32,6 +35,7 @@ private:
 
     void _Open(const std::string& url, unsigned adapter_index);
     int _Read(std::span<uint8_t> target);
+    int _AwaitBytes();
     int _Receive();
 
     Event& _Stop;

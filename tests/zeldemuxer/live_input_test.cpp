@@ -136,6 +136,26 @@ TEST(UdpInput, RecoversFromALossyLinkAndFromNoise) {
     ExpectRisingStamps(receiver.packets.All());
 }
 
+TEST(UdpInput, KnowsATransportStreamThatItJoinsInsideAKeyFrame) {
+    // From its parameter sets on, past the picture's header, such a stream looks more like bare H.264.
+    const std::string stream = Shell("ffmpeg -v error -i " + MakeClip("clip.mp4") + " -c copy -f mpegts -");
+    const size_t parameter_sets = stream.find("\0\0\1\x67"sv);
+    const std::pair<int, size_t> cases[] = {
+        {7 * 188, parameter_sets / 188 * 188}, {188, parameter_sets / 188 * 188}, {1472, parameter_sets - 1}};
+    for (const auto& [datagram_size, start] : cases) {
+        SCOPED_TRACE(datagram_size);
+        Receiver receiver({.url = "udp://127.0.0.1:5000"});
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+        WriteFile("rest", stream.substr(start));
+        Shell("dd if=rest bs=" + std::to_string(datagram_size) + " >/dev/udp/127.0.0.1/5000");
+
+        ASSERT_TRUE(receiver.pictures.WaitForSize(30));
+        auto numbers = receiver.PictureNumbers();
+        numbers.resize(30);
+        EXPECT_EQ(numbers, Numbers(10, 40));
+    }
+}
+
 TEST(UdpInput, IsNotHeldUpByAPacketOfAnUnknownStream) {
     const UdpSender sender(MakeClip("clip.ts"));
     Receiver receiver({.url = sender.Url()});
