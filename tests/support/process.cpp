@@ -34,6 +34,8 @@ bool HasSocket(const std::string& protocol, int port, std::string_view wanted_st
 
 Process::Process(const std::string& command) : _Output(memfd_create("output", MFD_CLOEXEC)) {
     fcntl(_Output, F_SETFL, O_APPEND);
+    // An ordinary user's path lacks the network tools.
+    const std::string script = "PATH=$PATH:/usr/sbin; " + command;
     _Pid = fork();
     if (_Pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
     // On both sides, so that the group exists whichever runs first.
@@ -46,7 +48,7 @@ Process::Process(const std::string& command) : _Output(memfd_create("output", MF
     dup2(_Output, STDERR_FILENO);
     // A socket that lived on in the child would keep its port taken.
     close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-    execl("/bin/bash", "bash", "-o", "pipefail", "-c", command.c_str(), nullptr);
+    execl("/bin/bash", "bash", "-o", "pipefail", "-c", script.c_str(), nullptr);
     _exit(127);
 }
 

@@ -19,7 +19,7 @@ std::string Nginx(int port, const std::string& modules, const std::string& servi
     const std::string name = "nginx-" + std::to_string(port);
     WriteFile(name + ".conf", modules + "daemon off; master_process off; user root; error_log stderr; pid " + name +
                                   ".pid; events {}\n" + service);
-    return "exec /usr/sbin/nginx -e stderr -p \"$PWD\" -c " + name + ".conf";
+    return "exec nginx -e stderr -p \"$PWD\" -c " + name + ".conf";
 }
 
 std::string RtspCommand(const std::string& clip, int port) {
