@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <sofia-sip/su_log.h>
+#include <sofia-sip/su_uniqueid.h>
 
 #include "companions/shield.h"
 #include "companions/zu_gb_api/device.h"
@@ -19,6 +20,12 @@ using namespace std::chrono_literals;
 
 constexpr auto kFarewellTime = 1s;
 constexpr auto kLongestStep = 1000ms;
+
+/// At exit sofia-sip deletes its thread key even if it never made one, and so hits key 0: the host's, or GLib's, whose
+/// idle threads then abort the process. Its first random number makes the key.
+[[gnu::constructor]] void MakeSofiaThreadKey() {
+    su_random();
+}
 
 /// Runs one `Device` after another on the server's thread, as other threads ask for them.
 class Server {

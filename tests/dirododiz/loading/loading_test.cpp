@@ -13,7 +13,8 @@ TEST(Loading, AHostLoadsTwiceFindsItsPluginAndExitsCleanly) {
                 testing::MatchesRegex("error: PluginsLoader: plugin [^\n]*/ZELPlugins/junk.so load failed.\n"
                                       "(assemblies 1 of type 3, providers 1 of type 4, beyond them 65535\n){2}"
                                       "signal handlers 0, locale C\n"
-                                      "(info: creator released\n){2}"));
+                                      "(info: creator released\n){2}"
+                                      "key kept\n"));
 }
 
 TEST(Loading, OnlyThePublicInterfaceIsExported) {

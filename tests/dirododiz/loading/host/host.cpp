@@ -2,8 +2,10 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 namespace {
 
@@ -18,11 +20,20 @@ bool IsHandled(int signal) {
     return action.sa_handler != SIG_DFL;
 }
 
+pthread_key_t first_key;
+
+/// A handler that is added this late runs after every library's own.
+[[gnu::destructor]] void CheckKeyLast() {
+    on_exit([](int, void*) { std::puts(pthread_getspecific(first_key) ? "key kept" : "key deleted"); }, nullptr);
+}
+
 }  // namespace
 
 int main(int, char** argv) {
     constexpr int kSignals[] = {SIGINT, SIGTERM, SIGPIPE};
     for (const int signal : kSignals) std::signal(signal, SIG_DFL);
+    pthread_key_create(&first_key, nullptr);
+    pthread_setspecific(first_key, &first_key);
 
     for (int round = 0; round < 2; ++round) {
         void* library = dlopen(argv[1], RTLD_NOW);
