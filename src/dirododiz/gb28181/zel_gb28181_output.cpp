@@ -5,6 +5,8 @@ namespace ZEL {
 void Gb28181Output::SetUp(const Source& source) {
     if (_State.Get().closed) return;
     const bool initialized = _Device.Initialize(this, source) == 0;
+    // A `Close` between the test above and `Initialize` has released nothing yet: give the device back here.
+    if (_State.Get().closed) return _Device.Release(this);
     _State.With([&](State& state) { state.source = source; });
     if (_OnResult) {
         _OnResult(initialized ? ErrorCode::Ok : ErrorCode::Unknown,
