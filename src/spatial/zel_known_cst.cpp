@@ -9,6 +9,7 @@
 #include <ogr_srs_api.h>
 
 #include "platform/system/process.h"
+#include "zelcommon/zel_log.h"
 
 namespace ZEL {
 namespace {
@@ -31,6 +32,8 @@ std::string FindGeoidFile() {
         const fs::path file = fs::path(folders[i]) / "egm96_15.gtx";
         if (std::error_code ignored; fs::exists(file, ignored)) return file;
     }
+    // Without the grid every height above the geoid is off by tens of metres, so say so once.
+    LogManager::Instance()->Log(LogLevel::Warning, "geoid grid egm96_15.gtx not found; geoid heights are taken as 0");
     return {};
 }
 
