@@ -3,6 +3,7 @@
 #include <zel/prober.h>
 
 #include "zelcommon/zel_exception.h"
+#include "zeldemuxer/zel_demuxer.h"
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
 namespace ZEL {
@@ -12,7 +13,9 @@ constexpr int64_t kDefaultProbedBitRate = 2'500'000;
 
 VProbe::VProbe(const std::string& url) : _Input(OpenInput(url)) {
     FindStreamInfo(*_Input);
-    FindVideoStream(*_Input);
+    const AVStream& video = FindVideoStream(*_Input);
+    // A player makes its decoder from these parameters; an input that cannot give it one is refused here already.
+    MakeCodecContext({.time_base = video.time_base, .codec = CopyCodecParameters(*video.codecpar)});
 }
 
 int64_t VProbe::GetDuration() const {
