@@ -63,6 +63,8 @@ TEST(BadInput, IsRefusedByTheManagerAndTheProber) {
     WriteFile("empty.ts", "");
     WriteFile("garbage.mp4", std::string(100000, '\x5A'));
     Shell("ffmpeg -v error -f lavfi -i sine=duration=1 sound.m4a");
+    // H.264 under a tag that names no codec: the picture size is known, the decoder is not.
+    Shell("ffmpeg -v error -i " + MakeClip("clip.mp4") + " -c copy -tag:v ZZZZ -strict unofficial unknown.mov");
     const struct {
         const char* url;
         ErrorCode code;
@@ -75,6 +77,8 @@ TEST(BadInput, IsRefusedByTheManagerAndTheProber) {
         {"empty.ts", ErrorCode::AVFormatError, "VDemuxer: Open file empty.ts failed"},
         {"garbage.mp4", ErrorCode::AVFormatError, "VDemuxer: Open file garbage.mp4 failed"},
         {"sound.m4a", ErrorCode::AVFormatError, "VDemuxer: Cannot find video stream, error description: "},
+        {"unknown.mov", ErrorCode::AVFormatError,
+         "VDemuxer: Cannot find video stream, error description: Decoder not found"},
         {"rtsp://pilot:secret@127.0.0.1:1/a", ErrorCode::AVFormatError,
          "VDemuxer: Open file rtsp://pilot:***@127.0.0.1:1/a failed"},
     };
