@@ -47,12 +47,41 @@ TEST(AnnexB, EveryKindOfSourceDecodesWithoutItsExtradata) {
     }
 }
 
-TEST(AnnexB, StartCodesAreNeverTakenForLengths) {
+TEST(AnnexB, StartCodesAreTakenForLengthsOnlyWhenTheExtradataHasLengths) {
     // Read as a length, the first four bytes would announce exactly the 0x165 that follow.
     std::vector<uint8_t> bytes{0, 0, 1, 0x65};
     bytes.resize(4 + 0x165, 0x41);
-    const CodecParameters stream(avcodec_parameters_alloc());
-    EXPECT_THAT(AnnexBConverter(*stream).Convert(Packet::FromBytes(bytes)).Bytes(), testing::ElementsAreArray(bytes));
+    std::vector<uint8_t> converted{0, 0, 0, 1};
+    converted.insert(converted.end(), bytes.begin() + 4, bytes.end());
+    const std::vector<uint8_t> start_codes{0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80};
+    std::vector<uint8_t> with_parameter_sets = start_codes;
+    with_parameter_sets.insert(with_parameter_sets.end(), bytes.begin(), bytes.end());
+    const struct {
+        const char* extradata_kind;
+        std::vector<uint8_t> extradata;
+        bool key;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {"none", {}, false, bytes},
+        {"start codes", start_codes, false, bytes},
+        // Taken for lengths, start-code extradata would pass the packet on but leave its parameter sets out.
+        {"start codes, before a key frame", start_codes, true, with_parameter_sets},
+        {"length prefixes",
+         {1, 0x42, 0xC0, 0x1E, 0xFF, 0xE1, 0, 4, 0x67, 0x42, 0xC0, 0x1E, 1, 0, 4, 0x68, 0xCE, 0x3C, 0x80},
+         false,
+         converted},
+    };
+    for (const auto& test : cases) {
+        const CodecParameters stream(Allocated(avcodec_parameters_alloc()));
+        const size_t size = test.extradata.size();
+        stream->extradata = static_cast<uint8_t*>(Allocated(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE)));
+        stream->extradata_size = static_cast<int>(size);
+        std::copy(test.extradata.begin(), test.extradata.end(), stream->extradata);
+        Packet packet = Packet::FromBytes(bytes);
+        if (test.key) packet->flags = AV_PKT_FLAG_KEY;
+        EXPECT_THAT(AnnexBConverter(*stream).Convert(packet).Bytes(), testing::ElementsAreArray(test.expected))
+            << test.extradata_kind;
+    }
 }
 
 }  // namespace
