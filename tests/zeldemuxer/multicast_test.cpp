@@ -100,6 +100,32 @@ TEST(Multicast, FollowsAnAdapterThatIsPluggedInLateAndAgain) {
     ExpectRisingStamps(receiver.packets.All());
 }
 
+TEST(Multicast, AnAdapterThatIsPluggedInAgainDeliversAtOnceIfActiveAndNothingOldOnceChosen) {
+    LogCapture log;
+    std::optional<Radio> first(std::in_place, "first", "10.1.0.1", 320);
+    // Were the other link delivering, it would rightly take over while the active one opens again.
+    std::optional<Radio> second(std::in_place, "second", "10.2.0.1", 480, true);
+    Receiver receiver({.url = kGroupUrl});
+    ExpectCleanPicturesOf(*first, receiver);
+
+    // The same name and address, but the system numbers the adapter anew, so a new socket must join on it.
+    first.emplace("first", "10.1.0.1", 400);
+    ExpectCleanPicturesOf(*first, receiver);
+    EXPECT_EQ(log.Count("switch to adapter"), 0u);
+
+    second->sender.Resume();
+    ASSERT_TRUE(log.WaitFor("local address '10.2.0.1' opened"));
+    second.emplace("second", "10.2.0.1", 560);
+    ASSERT_TRUE(log.WaitFor("local address '10.2.0.1' opened", 2));
+    ASSERT_TRUE(receiver.WaitForMore(25));  // what the other link receives meanwhile is not for the consumer
+    ASSERT_TRUE(WaitUntil([&] {
+        receiver.manager->SwitchAdapter("10.2.0.1");
+        return log.Count("switch to adapter second") == 1;
+    }));
+    ExpectCleanPicturesOf(*second, receiver);
+    ExpectRisingStamps(receiver.packets.All());
+}
+
 TEST(NetworkAdapters, AreListedWithAnAddressAndUsableWithACarrier) {
     auto& adapters = *Demuxer::NetworkAdapters::Instance();
     EXPECT_FALSE(adapters.HasLan()) << "the loopback does not count";
