@@ -50,6 +50,25 @@ std::optional<Point> FirstDifference(const Picture& a, const Picture& b) {
     return std::nullopt;
 }
 
+TEST(PartToConvert, ReachesTwoPixelsBeyondTheSourceFromEvenPlacesAndStopsAtThePicturesEdges) {
+    struct Case {
+        const char* name;
+        Rect source;
+        Size picture;
+        Rect part;
+    };
+    const Case cases[] = {
+        {"whole", {0, 0, 1920, 1080}, {1920, 1080}, {0, 0, 1920, 1080}},
+        {"zoomed into the middle", {400, 225, 1120, 630}, {1920, 1080}, {398, 222, 1124, 635}},
+        {"from odd places", {401, 3, 10, 10}, {1920, 1080}, {398, 0, 15, 15}},
+        {"at the first edges", {1, 1, 2, 2}, {1920, 1080}, {0, 0, 5, 5}},
+        {"at the last edges", {1900, 1070, 20, 10}, {1920, 1080}, {1898, 1068, 22, 12}},
+        {"one pixel of an odd picture", {5, 5, 1, 1}, {7, 7}, {2, 2, 5, 5}},
+        {"one column", {36, 0, 1, 23}, {37, 23}, {34, 0, 3, 23}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PartToConvert(c.source, c.picture), c.part) << c.name;
+}
+
 TEST(Blitter, DrawsAYuvPictureAsItsWholeConversionThroughAnyPlacement) {
     struct Case {
         const char* name;

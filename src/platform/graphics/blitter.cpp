@@ -56,7 +56,7 @@ void ConvertSmoothly(const ConstView& source, const Gain& gain, const View& targ
     }
 }
 
-/// YUV into BGRA of the same size, with the blit's gain.
+/// YUV into BGRA of the same size, with the blit's gain. At the edges of `source` the chroma goes on as it is there.
 void Convert(const ConstView& source, const Blit& blit, const View& target) {
     if (blit.filter == Filter::Linear) return ConvertSmoothly(source, blit.gain, target);
 
@@ -120,6 +120,14 @@ bool IsHeavy(const Placement& placement) {
 
 }  // namespace
 
+Rect PartToConvert(const Rect& source, Size size) {
+    constexpr int kMargin = 2;
+    const Point start{std::max(source.x - kMargin, 0) & ~1, std::max(source.y - kMargin, 0) & ~1};
+    const Point end{std::min(source.x + source.w + kMargin, size.width),
+                    std::min(source.y + source.h + kMargin, size.height)};
+    return {start.x, start.y, end.x - start.x, end.y - start.y};
+}
+
 void Blitter::Draw(Picture source, Blit blit, Surface& target) {
     blit.clip = Intersection(blit.clip, target.Bounds());
     const auto landing = PlainLanding(source, blit);
@@ -136,8 +144,11 @@ void Blitter::Draw(Picture source, Blit blit, Surface& target) {
         return Convert(source.Read(), blit, Crop(pixels, *landing));
     }
 
+    // A zoomed picture needs only a part converted. It goes to its own place, so that the sampler's coordinates stay;
+    // the sampler never looks at the rest, which holds whatever an earlier picture left there.
     Picture& converted = _Scratch(source.Width(), source.Height());
-    Convert(source.Read(), blit, converted.Overwrite());
+    const Rect part = PartToConvert(blit.placement.source, {source.Width(), source.Height()});
+    Convert(Crop(source.Read(), part), blit, Crop(converted.Overwrite(), part));
     blit.gain = {};
     _Sample(converted, blit, target);
 }

@@ -23,6 +23,11 @@ struct Blit {
     std::optional<Blend> blend;  ///< None replaces the target's pixels.
 };
 
+/// The part of a YUV picture of `size` that a blit from `source` needs in BGRA: what the sampler uses, and a pixel
+/// more on each side, since the converter's outermost pixels lack the chroma beyond them. It starts at even x and y,
+/// where the chroma does. `source` is not empty and lies inside the picture.
+Rect PartToConvert(const Rect& source, Size size);
+
 /// Draws pictures of any format onto BGRA surfaces. It keeps its scratch memory, so one thread at a time uses it.
 ///
 /// Each target pixel is written once: a clear that the surface still owes is made up for only around the picture.

@@ -14,6 +14,7 @@ namespace ZEL::Platform {
 enum class Filter { Nearest, Linear };
 
 /// Reads the rows of a stretched or turned BGRA picture. Beyond the picture's edge the outermost pixels go on.
+/// Of the picture it uses only the projection's source and the pixels next to it.
 class Sampler {
 public:
     /// The picture and the projection must outlive it.
