@@ -1,5 +1,7 @@
 #include "zelcommon/zel_adapters.h"
 
+#include <algorithm>
+
 #include <zel/gpu_utils.h>
 
 #include "platform/graphics/adapters.h"
@@ -25,18 +27,16 @@ const std::map<int, std::string>& GetAdapterMap() {
     return adapters;
 }
 
-int PreferNvidiaAdapter(int requested, const std::map<int, std::string>& adapters) {
-    for (const auto& [index, description] : adapters) {
-        for (const char* spelling : {"NVIDIA", "nvidia", "Nvidia"}) {
-            if (description.find(spelling) != description.npos) return index;
-        }
-    }
-    return requested;
+int PreferNvidiaAdapter(int requested, const std::vector<Platform::GraphicsAdapter>& adapters) {
+    const auto nvidia = std::find_if(adapters.begin(), adapters.end(), [](const Platform::GraphicsAdapter& adapter) {
+        return adapter.vendor == Platform::Vendor::Nvidia;
+    });
+    return nvidia == adapters.end() ? requested : static_cast<int>(nvidia - adapters.begin());
 }
 
 int ChooseAdapter(int requested) {
     const auto& adapters = GetAdapterMap();
-    const int nvidia = PreferNvidiaAdapter(-1, adapters);
+    const int nvidia = PreferNvidiaAdapter(-1);
     const int index = nvidia >= 0 ? nvidia : requested;
     const auto found = adapters.find(index);
     LogInfo("%s, device index: %d, device description: %s",

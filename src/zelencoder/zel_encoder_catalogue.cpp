@@ -28,9 +28,8 @@ const MFInititlizer& MFInititlizer::Instance() {
 
 MFInititlizer::MFInititlizer(const std::vector<Platform::GraphicsAdapter>& adapters) {
     for (const auto& adapter : adapters) {
-        const Vendor vendor = VendorOf(adapter.description);
-        const bool known = vendor != Vendor::Software || adapter.render_node.empty();
-        if (!known || !Platform::HasTransform(adapter.render_node)) continue;
+        const Vendor vendor = adapter.vendor;
+        if (vendor == Vendor::Generic || !Platform::HasTransform(adapter.render_node)) continue;
 
         const TransformNames& names = kTransforms[static_cast<size_t>(vendor)];
         LogInfo("------>>>Id: %s", names.id);

@@ -1,22 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
-#include "zelcommon/zel_adapters.h"
+#include "platform/graphics/adapters.h"
 #include "zelcommon/zel_media.h"
 #include "zelcommon/zel_texture_attributes.h"
 
 namespace ZEL::Encoder {
 
-enum class Vendor { Software = 0, Intel = 1, Nvidia = 2, Amd = 3 };
-
-/// The vendor that an adapter's description names; `Software` when it names none.
-Vendor VendorOf(std::string_view description);
+using Platform::Vendor;
 
 /// Encodes shared textures as H.264, on a thread of its own, from its creation until it is stopped or closed.
 ///
@@ -45,8 +39,8 @@ public:
 
     /// The hardware encoder of the adapter's vendor, or the software encoder when there is none or it will not open.
     /// A negative device index means 0. Throws when there is no such adapter or no encoder can be opened.
-    static std::shared_ptr<VEncoder> CreateInstance(InitParameter parameter,
-                                                    const std::map<int, std::string>& adapters = GetAdapterMap());
+    static std::shared_ptr<VEncoder> CreateInstance(
+        InitParameter parameter, const std::vector<Platform::GraphicsAdapter>& adapters = Platform::GraphicsAdapters());
 
     /// Closes.
     virtual ~VEncoder() = default;

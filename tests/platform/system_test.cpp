@@ -25,16 +25,23 @@ TEST(Unicode, ConvertsEveryLengthAndReplacesWhatIsInvalid) {
 }
 
 TEST(GraphicsAdapters, AreTheRenderNodesByVendorAndThenSoftware) {
-    for (const auto& [node, vendor] :
-         {std::pair("renderD129", "0x10de\n"), {"card0", "0x8086\n"}, {"renderD128", "0x8086\n"}}) {
+    for (const auto& [node, vendor] : {std::pair("renderD129", "0x10de\n"),
+                                       {"card0", "0x8086\n"},
+                                       {"renderD128", "0x8086\n"},
+                                       {"renderD130", "0x1002\n"},
+                                       {"renderD131", "0x1af4\n"}}) {
         const auto device = std::filesystem::path("drm") / node / "device";
         std::filesystem::create_directories(device);
         ZEL::Test::WriteFile(device / "vendor", vendor);
     }
+    // The hosts see the descriptions; the engine goes by the vendors. They must tell the same story.
     EXPECT_THAT(ListGraphicsAdapters("drm"),
-                ElementsAre(FieldsAre(StartsWith("Intel"), "/dev/dri/renderD128"),
-                            FieldsAre(StartsWith("NVIDIA"), "/dev/dri/renderD129"), FieldsAre("Software", "")));
-    EXPECT_THAT(ListGraphicsAdapters("missing"), ElementsAre(FieldsAre("Software", "")));
+                ElementsAre(FieldsAre(StartsWith("Intel"), "/dev/dri/renderD128", Vendor::Intel),
+                            FieldsAre(StartsWith("NVIDIA"), "/dev/dri/renderD129", Vendor::Nvidia),
+                            FieldsAre("AMD graphics (renderD130)", "/dev/dri/renderD130", Vendor::Amd),
+                            FieldsAre("Generic graphics (renderD131)", "/dev/dri/renderD131", Vendor::Generic),
+                            FieldsAre("Software", "", Vendor::Software)));
+    EXPECT_THAT(ListGraphicsAdapters("missing"), ElementsAre(FieldsAre("Software", "", Vendor::Software)));
 }
 
 TEST(WriteText, SurvivesAClosedPipeAndLeavesTheSignalMaskAlone) {

@@ -32,8 +32,10 @@ TEST(Utils, TimestampsAreLocalAndSplittingDropsEmptyPieces) {
 }
 
 TEST(Adapters, NvidiaIsPreferredToTheRequestedOne) {
-    EXPECT_EQ(PreferNvidiaAdapter(0, {{0, "Intel"}, {1, "NVIDIA graphics"}, {2, "Software"}}), 1);
-    EXPECT_EQ(PreferNvidiaAdapter(1, {{0, "Intel"}, {1, "Software"}}), 1);
+    using Platform::Vendor;
+    const Platform::GraphicsAdapter intel{"Intel", "", Vendor::Intel}, software{"Software", "", Vendor::Software};
+    EXPECT_EQ(PreferNvidiaAdapter(0, {intel, {"NVIDIA graphics", "", Vendor::Nvidia}, software}), 1);
+    EXPECT_EQ(PreferNvidiaAdapter(1, {intel, software}), 1);
 }
 
 TEST(TextureAttributes, CopiesOwnTheirMetadataAndEmptyMetadataReplacesNothing) {

@@ -154,7 +154,7 @@ TEST(Transform, SetsEachRateControl) {
 }
 
 TEST_F(Encoding, AnswersEachPictureAtOnceAndAKeyFrameWhenAsked) {
-    const auto encoder = VEncoder::CreateInstance(parameter, {{0, "Software"}});
+    const auto encoder = VEncoder::CreateInstance(parameter, {{"Software", "", Vendor::Software}});
     for (int i = 0; i < 6; ++i) {
         if (i == 3) encoder->ForceKeyFrame();
         encoder->UpdateFrame(texture.Draw(0));
@@ -237,13 +237,17 @@ TEST_P(EachEncoder, GoesOnAfterABusyOrAMissingTexture) {
 }
 
 TEST_F(Encoding, FallsBackToSoftware) {
-    for (const char* description :
-         {"Software", "Generic graphics", "Intel graphics", "NVIDIA graphics", "AMD graphics"}) {
-        SCOPED_TRACE(description);
+    const Platform::GraphicsAdapter adapters[] = {
+        {"Software", "", Vendor::Software},    {"Generic graphics", "", Vendor::Generic},
+        {"Intel graphics", "", Vendor::Intel}, {"NVIDIA graphics", "", Vendor::Nvidia},
+        {"AMD graphics", "", Vendor::Amd},
+    };
+    for (const auto& adapter : adapters) {
+        SCOPED_TRACE(adapter.description);
         parameter.device_index = -1;
         parameter.width = parameter.height = 16;  // Too small for any hardware that this machine may have.
         const LogCapture lines;
-        const auto encoder = VEncoder::CreateInstance(parameter, {{0, description}});
+        const auto encoder = VEncoder::CreateInstance(parameter, {adapter});
         EXPECT_EQ(encoder->GetType(), 3);
         EXPECT_EQ(lines.Count("use software encoder, device index: 0"), 1u);
         EXPECT_EQ(lines.Count("[Media Foundation encoder]: Activating encoder: Software"), 1u);
@@ -252,7 +256,9 @@ TEST_F(Encoding, FallsBackToSoftware) {
 }
 
 TEST_F(Encoding, RefusesWhatNoEncoderCanDo) {
-    const auto create = [&] { VEncoder::CreateInstance(parameter, {{0, "NVIDIA"}, {1, "Software"}}); };
+    const auto create = [&] {
+        VEncoder::CreateInstance(parameter, {{"NVIDIA", "", Vendor::Nvidia}, {"Software", "", Vendor::Software}});
+    };
     parameter.shared_handles.push_back(~uint64_t{0});
     EXPECT_THAT([&] { Encoder::VEncoderFFmpegHW(parameter, "libx264"); },
                 ThrowsMessage<Exception>(HasSubstr("_FFMInitializeSharedTexture")));
@@ -265,13 +271,8 @@ TEST_F(Encoding, RefusesWhatNoEncoderCanDo) {
 }
 
 TEST(EncoderCatalogue, KnowsVendorsAndListsOnlyWhatCanBeCreated) {
-    EXPECT_EQ(Encoder::VendorOf("NVIDIA on Intel"), Vendor::Intel);
-    EXPECT_EQ(Encoder::VendorOf("an nvidia"), Vendor::Nvidia);
-    EXPECT_EQ(Encoder::VendorOf("Amd"), Vendor::Amd);
-    EXPECT_EQ(Encoder::VendorOf("NVidia"), Vendor::Software);
-
-    const Platform::GraphicsAdapter broken{"Intel graphics", "/dev/null"};
-    const Encoder::MFInititlizer catalogue({broken, {"Software", ""}});
+    const Platform::GraphicsAdapter broken{"Intel graphics", "/dev/null", Vendor::Intel};
+    const Encoder::MFInititlizer catalogue({broken, {"Software", "", Vendor::Software}});
     EXPECT_EQ(catalogue.Select(Vendor::Intel, broken), nullptr);
     EXPECT_STREQ(catalogue.Select(Vendor::Software, broken)->id, "mf_h264_software");
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 
 namespace ZEL::Platform {
 namespace {
@@ -12,11 +14,23 @@ std::string FirstWord(const std::filesystem::path& file) {
     return word;
 }
 
-std::string VendorName(const std::string& pci_id) {
-    if (pci_id == "0x10de") return "NVIDIA";
-    if (pci_id == "0x1002") return "AMD";
-    if (pci_id == "0x8086") return "Intel";
-    return "Generic";
+struct KnownVendor {
+    std::string_view pci_id;
+    Vendor vendor;
+    const char* name;
+};
+
+constexpr KnownVendor kVendors[] = {
+    {"0x10de", Vendor::Nvidia, "NVIDIA"},
+    {"0x1002", Vendor::Amd, "AMD"},
+    {"0x8086", Vendor::Intel, "Intel"},
+};
+constexpr KnownVendor kGeneric{"", Vendor::Generic, "Generic"};
+
+const KnownVendor& VendorOf(std::string_view pci_id) {
+    const auto known = std::find_if(std::begin(kVendors), std::end(kVendors),
+                                    [&](const KnownVendor& vendor) { return vendor.pci_id == pci_id; });
+    return known == std::end(kVendors) ? kGeneric : *known;
 }
 
 }  // namespace
@@ -32,10 +46,11 @@ std::vector<GraphicsAdapter> ListGraphicsAdapters(const std::filesystem::path& d
     std::vector<GraphicsAdapter> adapters;
     adapters.reserve(nodes.size() + 1);
     for (const auto& node : nodes) {
-        std::string name = VendorName(FirstWord(drm_class / node / "device/vendor"));
-        adapters.push_back({name.append(" graphics (").append(node).append(")"), "/dev/dri/" + node});
+        const KnownVendor& vendor = VendorOf(FirstWord(drm_class / node / "device/vendor"));
+        std::string name = vendor.name;
+        adapters.push_back({name.append(" graphics (").append(node).append(")"), "/dev/dri/" + node, vendor.vendor});
     }
-    adapters.push_back({"Software", ""});
+    adapters.push_back({"Software", "", Vendor::Software});
     return adapters;
 }
 

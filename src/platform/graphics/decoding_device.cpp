@@ -8,7 +8,7 @@ namespace ZEL::Platform {
 namespace {
 
 bool IsNvidia(const GraphicsAdapter& adapter) {
-    return adapter.description.starts_with("NVIDIA");
+    return adapter.vendor == Vendor::Nvidia;
 }
 
 BufferRef CreateDevice(AVHWDeviceType type, const std::string& name) {
