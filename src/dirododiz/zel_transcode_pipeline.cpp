@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "dirododiz/display/zel_layout.h"
+#include "dirododiz/outputs/zel_output_encoding.h"
 #include "dirododiz/outputs/zel_picture_feed.h"
 #include "zelcommon/zel_log.h"
 #include "zelcommon/zel_url.h"
@@ -88,19 +88,15 @@ void TranscodePipeline::_OnSharedHandles(const std::vector<uint64_t>& handles) {
 
 EncodeOutPipeline::InitParameter TranscodePipeline::_OutputParameter(const std::vector<uint64_t>& handles) const {
     const Demuxer::StreamParameters stream = _DecodeRender->MajorParameters();
-    return {.device_index = _Parameter.source.device_index,
-            .shared_handles = handles,
-            .width = kCanvasSize.width,
-            .height = kCanvasSize.height,
-            .bit_rate = _BitRate >= 1 ? _BitRate : stream.bit_rate,
-            .start_time = stream.start_time,
-            .frame_rate = stream.frame_rate,
-            .time_base = stream.time_base,
-            .live = _Live,
-            .cancel = _Stopping.get_token(),
-            .position_callback = _Parameter.position_callback,
-            .frame_rate_callback = _Parameter.frame_rate_callback,
-            .error_callback = _Parameter.error2_callback};
+    EncodeOutPipeline::InitParameter parameter =
+        ComposedParameter(_Parameter.source.device_index, handles, stream, _BitRate);
+    parameter.start_time = stream.start_time;
+    parameter.live = _Live;
+    parameter.cancel = _Stopping.get_token();
+    parameter.position_callback = _Parameter.position_callback;
+    parameter.frame_rate_callback = _Parameter.frame_rate_callback;
+    parameter.error_callback = _Parameter.error2_callback;
+    return parameter;
 }
 
 std::shared_ptr<EncodeOutPipeline> TranscodePipeline::_InitializeEncodeOutPipeline(

@@ -32,7 +32,7 @@ public:
     };
     struct InitParameterInternalIO : InitParameter {
         std::string output_url;
-        int64_t bit_rate = 0;  ///< Below 1 for the major input's.
+        int64_t bit_rate = 0;  ///< Below 1 for the major input's: see `SourceBitRate`.
     };
     struct InitParameterCustomIO : InitParameter {
         std::string output_format;

@@ -75,7 +75,9 @@ TEST(OutputTiming, TheTimelineFollowsTheClockOnlyWhereStampsCannotBeRight) {
 TEST(PushParameter, LiveTakesTheHostsBitRateOrElseTheInputsAndPlaybackItsOwn) {
     OutputSource source{.pool = std::make_shared<TexturePool>(), .major = {.bit_rate = 700}};
     EXPECT_EQ(PushParameter(source, 900, 0).bit_rate, 900);
+    EXPECT_EQ(PushParameter(source, 1, 0).bit_rate, 1);
     EXPECT_EQ(PushParameter(source, 0, 0).bit_rate, 700);
+    EXPECT_EQ(PushParameter(source, -1, 0).bit_rate, 700);
     source.kind = OutputSource::Kind::Playback;
     EXPECT_EQ(PushParameter(source, 900, 0).bit_rate, 5'000'000);
 }

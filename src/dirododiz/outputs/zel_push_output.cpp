@@ -1,6 +1,6 @@
 #include "dirododiz/outputs/zel_push_output.h"
 
-#include "dirododiz/display/zel_layout.h"
+#include "dirododiz/outputs/zel_output_encoding.h"
 
 namespace ZEL {
 
@@ -19,14 +19,10 @@ EncodeOutPipeline::InitParameter WithCallbacks(EncodeOutPipeline::InitParameter 
 
 EncodeOutPipeline::InitParameter PushParameter(const OutputSource& source, int64_t bit_rate, uint32_t max_frame_rate) {
     const Demuxer::StreamParameters& stream = source.major;
-    EncodeOutPipeline::InitParameter parameter{.device_index = source.device_index,
-                                               .shared_handles = source.pool->Handles(),
-                                               .width = kCanvasSize.width,
-                                               .height = kCanvasSize.height,
-                                               .bit_rate = bit_rate >= 1 ? bit_rate : stream.bit_rate,
-                                               .frame_rate = OutputFrameRate(max_frame_rate, stream.frame_rate),
-                                               .time_base = stream.time_base,
-                                               .live = true};
+    EncodeOutPipeline::InitParameter parameter =
+        ComposedParameter(source.device_index, source.pool->Handles(), stream, bit_rate);
+    parameter.frame_rate = OutputFrameRate(max_frame_rate, stream.frame_rate);
+    parameter.live = true;
     if (source.kind == OutputSource::Kind::Playback) {
         parameter.width = stream.width;
         parameter.height = stream.height;

@@ -15,7 +15,7 @@ namespace ZEL {
 /// What a host asks of a push.
 struct PushRequest {
     std::string url;
-    int64_t bit_rate = 0;  ///< Below 1 for the input's.
+    int64_t bit_rate = 0;  ///< Below 1 for the input's: see `SourceBitRate`.
     StatusSink on_status;
     StatusSink on_error;
 };

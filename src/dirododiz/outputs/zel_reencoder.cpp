@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "dirododiz/outputs/zel_output_encoding.h"
 #include "zelcommon/zel_log.h"
 
 namespace ZEL {
@@ -48,7 +49,7 @@ EncodeOutPipeline::InitParameter Reencoder::_OutputParameter() const {
             .shared_handles = {_Texture->GetSharedHandle()},
             .width = target.width,
             .height = target.height,
-            .bit_rate = target.bit_rate >= 1 ? target.bit_rate : _Parameter.stream.bit_rate,
+            .bit_rate = SourceBitRate(target.bit_rate, _Parameter.stream),
             .frame_rate = _FrameRate,
             .time_base = _Parameter.stream.time_base,
             .live = true,

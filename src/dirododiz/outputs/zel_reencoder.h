@@ -19,7 +19,7 @@ namespace ZEL {
 struct ReencodeTarget {
     int width = 0;
     int height = 0;
-    int64_t bit_rate = 0;         ///< Below 1 for the input's.
+    int64_t bit_rate = 0;         ///< Below 1 for the input's: see `SourceBitRate`.
     uint32_t max_frame_rate = 0;  ///< 0 for no limit.
 };
 
