@@ -97,7 +97,8 @@ void VDecoder::_Send(const Packet& packet) {
     if (!packet) return;
 
     // A packet without metadata gets an entry too, so that its picture does not take a neighbour's.
-    SharedBuffer metadata = ExtractMetadata(*packet.Get(), _Context->codec_id);
+    SharedBuffer metadata = ExtractMetadata(*packet.Get(), _Context->codec_id,
+                                            "avcodec_send_packet failed, error descrption: codec_id != h264 or h265\n");
     _Pairing.Add(packet->pts, metadata ? std::move(metadata) : MakeSharedBuffer(0));
 }
 

@@ -35,9 +35,9 @@ std::optional<MetadataPairing::Entry> MetadataPairing::Match(int64_t pts) {
     return best->entry;
 }
 
-SharedBuffer ExtractMetadata(const AVPacket& packet, AVCodecID codec) {
+SharedBuffer ExtractMetadata(const AVPacket& packet, AVCodecID codec, const char* complaint) {
     if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC) {
-        Print("avcodec_send_packet failed, error descrption: codec_id != h264 or h265\n");
+        Print("%s", complaint);
         codec = AV_CODEC_ID_H264;
     }
     return ParseSeiMetadata({packet.data, static_cast<size_t>(packet.size)}, codec);

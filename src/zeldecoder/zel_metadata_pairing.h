@@ -36,8 +36,8 @@ private:
     std::deque<Candidate> _Candidates;
 };
 
-/// The metadata bytes of a packet on its way into a decoder; null when it has none. Complains on standard output
-/// about a codec that cannot carry any.
-SharedBuffer ExtractMetadata(const AVPacket& packet, AVCodecID codec);
+/// The metadata bytes of a packet on its way into a decoder; null when it has none. For a codec that cannot carry
+/// any, prints `complaint` on standard output (each decoder has its own line) and reads the packet as H.264 anyway.
+SharedBuffer ExtractMetadata(const AVPacket& packet, AVCodecID codec, const char* complaint);
 
 }  // namespace ZEL::Decoder

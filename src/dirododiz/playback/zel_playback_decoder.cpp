@@ -1,8 +1,5 @@
 #include "dirododiz/playback/zel_playback_decoder.h"
 
-#include "zelcommon/zel_log.h"
-#include "zelcommon/zel_metadata.h"
-
 namespace ZEL {
 
 std::unique_ptr<PlaybackDecoder> PlaybackDecoder::open(const AVStream& stream, Options options) {
@@ -76,12 +73,9 @@ void PlaybackDecoder::_decodeFrames(const AVPacket* packet) {
 }
 
 void PlaybackDecoder::_noteMetadata(const AVPacket& packet) {
-    AVCodecID codec = _Codec->codec_id;
-    if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC) {
-        Print("func:decodeFrame() - zu_video_sei_data_parse faile, error description: codec id != H264 OR HEVC\n");
-        codec = AV_CODEC_ID_H264;
-    }
-    SharedBuffer metadata = ParseSeiMetadata({packet.data, static_cast<size_t>(packet.size)}, codec);
+    SharedBuffer metadata = Decoder::ExtractMetadata(
+        packet, _Codec->codec_id,
+        "func:decodeFrame() - zu_video_sei_data_parse faile, error description: codec id != H264 OR HEVC\n");
     if (metadata) _Pairing.Add(packet.pts, std::move(metadata));
 }
 
