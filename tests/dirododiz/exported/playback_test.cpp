@@ -84,7 +84,11 @@ TEST_F(Playback, PlaysALivePlayersRecordingWithItsDisplayToTheLastPicture) {
     const auto begin = std::chrono::steady_clock::now();
     host->TogglePause();
     ASSERT_TRUE(Ends(host));
-    EXPECT_GT(std::chrono::steady_clock::now() - begin, (recorded.size() - 3) * 40ms);
+    const auto played_for = std::chrono::steady_clock::now() - begin;
+    EXPECT_GT(played_for, (recorded.size() - 3) * 40ms);
+    // Half as long again and a second to start allow for a loaded machine, and still catch half speed in a recording
+    // of three seconds, the shortest that the live player makes here.
+    EXPECT_LT(played_for, recorded.size() * 60ms + 1s);
     EXPECT_EQ(host.PictureNumbers().back(), int{recorded.back().metadata->position.flight_time});
     EXPECT_TRUE(host.WaitForPixel(200, 250, kBlack));
     host.Close();

@@ -49,7 +49,11 @@ TEST_P(EveryFormat, PlaysToTheLastPictureInRealTimeWithEachPicturesMetadata) {
     const auto pictures = played.pictures.All();
     EXPECT_EQ(pictures.front().number, 0);
     EXPECT_EQ(pictures.back().number, 39);
-    EXPECT_GT(end - pictures.front().time, 1.45);
+    // The forty pictures last 1.6 s from the first one on, with no start-up in it. Half as long again allows for a
+    // loaded machine, and still catches slow motion.
+    const double played_for = end - pictures.front().time;
+    EXPECT_GT(played_for, 1.45);
+    EXPECT_LT(played_for, 1.5 * 1.6);
     for (size_t index = 1; index < pictures.size(); ++index) {
         EXPECT_GT(pictures[index].number, pictures[index - 1].number);
         EXPECT_EQ(pictures[index].metadata_number, pictures[index].number);
