@@ -1,8 +1,12 @@
 #include "support/process.h"
 
+#include <filesystem>
+#include <iterator>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -93,6 +97,14 @@ bool IsTcpPortListening(int port) {
 
 bool IsUdpPortBound(int port) {
     return HasSocket("udp", port, "");
+}
+
+int ThreadCount() {
+    // The thread sanitizer starts a thread of its own, for good, with the program's first. Having that happen here
+    // keeps it out of the difference between two counts.
+    static std::once_flag first_thread;
+    std::call_once(first_thread, [] { std::thread([] {}).join(); });
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
 }  // namespace ZEL::Test

@@ -40,4 +40,7 @@ std::string Shell(const std::string& command);
 bool IsTcpPortListening(int port);
 bool IsUdpPortBound(int port);
 
+/// The threads of this program now. A thread that has been joined may still be counted for a moment.
+int ThreadCount();
+
 }  // namespace ZEL::Test

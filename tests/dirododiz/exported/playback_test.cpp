@@ -1,4 +1,4 @@
-#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -7,6 +7,7 @@
 #include "support/host.h"
 #include "support/peers.h"
 #include "support/player_stress.h"
+#include "support/process.h"
 #include "support/receivers.h"
 #include "support/sample_flight.h"
 
@@ -255,15 +256,14 @@ TEST_F(Playback, IsDestroyedInEveryStateWithoutAnEndOrAThreadLeft) {
         {"locked", [](Host& player) { player->LockFrame(); }},
         {"starting a push", [](Host& player) { player->StartPush("push.ts", 0, nullptr, nullptr, nullptr, nullptr); }},
     };
-    const auto threads = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}); };
-    std::optional<ptrdiff_t> resting_threads;
+    std::optional<int> resting_threads;
     for (const auto& [name, enter] : states) {
         ASSERT_TRUE(host.Open(clip, clip));
         enter(host);
         host.Close();
         EXPECT_EQ(host.ends, 0) << name;
-        if (!resting_threads) resting_threads = threads();
-        EXPECT_TRUE(WaitUntil([&] { return threads() <= resting_threads; })) << name;
+        if (!resting_threads) resting_threads = ThreadCount();
+        EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= resting_threads; })) << name;
     }
 }
 
