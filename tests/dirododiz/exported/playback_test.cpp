@@ -113,6 +113,7 @@ TEST_F(Playback, NeedsAMajorFileWithPicturesButNoSubFileAndNoWindow) {
         {"clip.ts", "", -1, {6, "PlayerLive: device index must grater than 0"}},
         {"clip.ts", "missing.ts", 0, kOk},
     };
+    const int resting_threads = ThreadCount();
     for (const auto& test : cases) {
         Host windowless;
         windowless.record.device_index = test.device_index;
@@ -120,6 +121,8 @@ TEST_F(Playback, NeedsAMajorFileWithPicturesButNoSubFileAndNoWindow) {
         EXPECT_EQ(opened, test.expected == kOk) << test.major;
         EXPECT_THAT(windowless.statuses.All(), ElementsAre(test.expected));
         EXPECT_TRUE(opened ? Ends(windowless) : windowless.ends == 0);
+        // A refusal may come after a file has been opened, and its threads started, for the other.
+        EXPECT_TRUE(opened || WaitUntil([&] { return ThreadCount() <= resting_threads; })) << test.major;
     }
 }
 
