@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <new>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -130,6 +132,20 @@ TEST(Checking, RefusesAllButAnExactStream) {
         EXPECT_THAT(Check(wire, &type), IsEmpty()) << name;
         EXPECT_EQ(type, 0) << name;
     }
+}
+
+/// True when a record made with `new Record` over a dirty buffer is zero in every byte.
+template <typename Record>
+bool IsZeroWhenDefaultConstructed() {
+    std::vector<uint8_t> memory(sizeof(Record), 0xA5);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(new (memory.data()) Record);
+    return std::all_of(bytes, bytes + sizeof(Record), [](uint8_t byte) { return byte == 0; });
+}
+
+TEST(Records, AreAllZeroWhenAHostDeclaresThem) {
+    EXPECT_TRUE(IsZeroWhenDefaultConstructed<ExternalUseParameter>());
+    EXPECT_TRUE(IsZeroWhenDefaultConstructed<FramePosRecord>());
+    EXPECT_TRUE(IsZeroWhenDefaultConstructed<MetaDataBasicRecord>());
 }
 
 TEST(Processor, KeepsItsRecordsUntilNewOnesComeAndLimitsTheLists) {
