@@ -302,13 +302,21 @@ TEST(SilentSource, StopsWhileReading) {
 }
 
 TEST(SilentSource, StopsWhileReopening) {
-    RtspServer server(MakeClip("clip.mp4"), 8554);
-    Receiver receiver({.url = server.Url()});
-    ASSERT_TRUE(receiver.WaitForMore(1));
-    server.Stop();
-    const SilentServer silent(8554);
-    ASSERT_TRUE(WaitUntil([] { return IsConnectedTo(8554); }));
-    ExpectPromptStop(receiver);
+    const auto clip = MakeClip("clip.mp4");
+    RtspServer rtsp(clip, 8554);
+    RtmpServer rtmp(clip, 1935);
+    const std::pair<Server*, std::string> servers[] = {{&rtsp, rtsp.Url()}, {&rtmp, rtmp.Url()}};
+    for (const auto& [server, url] : servers) {
+        SCOPED_TRACE(url);
+        Receiver receiver({.url = url});
+        ASSERT_TRUE(receiver.WaitForMore(1));
+        server->Stop();
+        // The re-open finds a server that accepts the connection and never answers.
+        const int port = server == &rtsp ? 8554 : 1935;
+        const SilentServer silent(port);
+        ASSERT_TRUE(WaitUntil([&] { return IsConnectedTo(port); }));
+        ExpectPromptStop(receiver);
+    }
 }
 
 TEST(SilentSource, OpensNothingOnceStopped) {
