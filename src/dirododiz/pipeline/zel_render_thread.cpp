@@ -34,7 +34,7 @@ void RenderThread::Start(std::function<void(StopReason)> on_end) {
 }
 
 void RenderThread::RequestStop() {
-    _Stopping = true;
+    _Stopping.Set();
     _LoadingOver.Set();
     _Context.pool.Close();
 }
@@ -42,18 +42,21 @@ void RenderThread::RequestStop() {
 StopReason RenderThread::_Run() {
     _Composer.emplace(_Context.parameter.window, _Context.parameter.device_index, _Context.settings);
     _AwaitSource();
-    if (_Stopping) return StopReason::ManualStop;
+    if (_Stopping.IsSet()) return StopReason::ManualStop;
 
     _BeginRendering();
     _RenderUntilEnd();
-    const bool stopped = _Stopping;
+    const bool stopped = _Stopping.IsSet();
     try {
         if (_UsesWindow()) _Composer->ClearWindow();
     } catch (const Exception&) {
         // Hosts often close the window just before they destroy its player.
         if (!stopped) throw;
     }
-    if (!stopped) return StopReason::EndOfFile;
+    if (!stopped && !_IsLivePlayer()) return StopReason::EndOfFile;
+    // A live stream that ends, as HTTP does, is not opened again: its player waits for the host to destroy it, and
+    // ends then as every live player does.
+    _Stopping.Wait();
     _Report(kExitReport);
     return StopReason::ManualStop;
 }
@@ -78,7 +81,7 @@ void RenderThread::_BeginRendering() {
 void RenderThread::_RenderUntilEnd() {
     PictureSlots& slots = _Context.major.Slots();
     bool interrupted = false;
-    while (!_Stopping) {
+    while (!_Stopping.IsSet()) {
         auto next = interrupted ? slots.Take(kInterruptedFrameTime) : slots.Take();
         if (next && *next) {
             interrupted = false;

@@ -41,6 +41,9 @@ public:
 
 private:
     bool _UsesWindow() const { return _Context.parameter.frame_output_mode != FrameOutputMode::Encode; }
+    bool _IsLivePlayer() const {
+        return _Context.parameter.frame_output_mode == FrameOutputMode::Display && _Context.parameter.IsLive();
+    }
 
     StopReason _Run();
     void _AwaitSource();
@@ -55,7 +58,7 @@ private:
 
     const Context _Context;
     Event _LoadingOver;
-    std::atomic<bool> _Stopping = false;
+    Event _Stopping;
     Capture _MajorCapture;
     Capture _SubCapture;
     Guarded<WindowView> _View;

@@ -42,6 +42,17 @@ TEST_F(LiveLifecycle, EndsPromptlyInMidPlayAndInAStall) {
     EXPECT_LT(host.Close().count(), kLongestDestructionMs);
 }
 
+TEST_F(LiveLifecycle, ReportsItsEndAtDestructionAlsoWhenItsHttpStreamHasEnded) {
+    const HttpServer server;
+    ASSERT_TRUE(host.Open(server.Url(MakeClip("short.ts", {.frames = 10}))));
+    ASSERT_TRUE(host.WaitForPictures());
+    // The window is cleared when the stream has ended.
+    ASSERT_TRUE(WaitForBlackWindow());
+    EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}));
+    host.Close();
+    EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}, Report{1, "Render thread exit."}));
+}
+
 TEST_F(LiveLifecycle, ReportsASourceThatCannotBeOpenedWithoutItsPassword) {
     for (const char* url : {"rtsp://pilot:secret@127.0.0.1:7000/a", "udp://no-port"}) {
         const size_t reports = host.statuses.Size();
