@@ -34,6 +34,10 @@ void VDecoder::SetCodecContext(CodecContext context) {
 }
 
 void VDecoder::SendPacket(const Packet& packet) {
+    // What comes before it refers to pictures that this decoder has never seen. H.264 leaves such pictures out by
+    // itself, but HEVC makes them up from grey, which the window would show with the metadata of the real ones.
+    if (!_Begun && packet && !packet.IsKey()) return;
+    _Begun = true;
     // A key frame that is also marked as damaged is no place to begin afresh.
     if (_PendingContext && packet && packet->flags == AV_PKT_FLAG_KEY) {
         try {

@@ -36,7 +36,8 @@ public:
     /// The decoder changes to this unopened context at the next key frame. Null is ignored.
     void SetCodecContext(CodecContext context);
 
-    /// An empty packet ends the stream, so that `ReceiveFrame` gives the last pictures. At a change of context the
+    /// Decoding begins with the first key frame: the packets before it are left out. An empty packet ends the stream,
+    /// so that `ReceiveFrame` gives the last pictures. At a change of context the
     /// sink first gets the old one's last pictures. When the new one does not open, the old one takes the packet and
     /// stays, and `AVCodecError` is thrown.
     void SendPacket(const Packet& packet);
@@ -61,6 +62,7 @@ private:
     CodecContext _Context;
     CodecContext _PendingContext;
     MetadataPairing _Pairing;
+    bool _Begun = false;  ///< A key frame has been sent.
 };
 
 }  // namespace ZEL::Decoder

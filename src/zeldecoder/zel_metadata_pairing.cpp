@@ -19,7 +19,7 @@ uint64_t Distance(int64_t a, int64_t b) {
 }  // namespace
 
 void MetadataPairing::Add(int64_t pts, SharedBuffer metadata) {
-    _Candidates.push_back({.entry = {pts, std::move(metadata)}, .spent = _Candidates.empty()});
+    _Candidates.push_back({.entry = {pts, std::move(metadata)}});
     if (_Candidates.size() > kMaxEntries) _Candidates.erase(_Candidates.begin(), _Candidates.begin() + kTrimmedEntries);
 }
 

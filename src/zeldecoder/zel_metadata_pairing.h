@@ -20,8 +20,8 @@ public:
     /// Notes a packet's metadata. Only the latest few hundred entries are kept.
     void Add(int64_t pts, SharedBuffer metadata);
 
-    /// The entry nearest to a picture's time stamp. None when that entry has been given out before, or was the first
-    /// one added: the first picture of a stream has no metadata.
+    /// The entry nearest to a picture's time stamp. None when that entry has been given out before, so that no picture
+    /// takes another's metadata.
     std::optional<Entry> Match(int64_t pts);
 
     /// Begins a new stream, as after a seek.

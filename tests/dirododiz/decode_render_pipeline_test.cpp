@@ -43,6 +43,8 @@ protected:
         }));
         if (HasBytes(record->data)) {
             EXPECT_EQ(+Metadata::FromWire(*record->data)->position.flight_time, number);
+        } else {
+            bare.push_back(number);
         }
         pool.ReturnEncodeFrame(record);
         return number;
@@ -55,6 +57,7 @@ protected:
     }
 
     Reports statuses;
+    std::vector<int> bare;  ///< The numbers of the canvases that came without metadata.
     std::shared_ptr<DecodeRenderPipeline> pipeline;
 };
 
@@ -77,16 +80,45 @@ TEST_F(PipelineTest, GivesEveryPictureOfAFileToThePoolAndEndsDespiteALongerSubFi
            .frame_output_mode = FrameOutputMode::Encode,
            .on_data = [&](const PlainMetadata& metadata) { data.Add(metadata.type); }});
 
-    const std::vector<int> numbers = TakeAllNumbers();
-    // The first picture has no metadata, so its layout is that of the sub picture, if one is there by then.
-    ASSERT_EQ(numbers.size(), 30u);
-    EXPECT_EQ(std::vector(numbers.begin() + 1, numbers.end()), Numbers(1, 30));
+    EXPECT_EQ(TakeAllNumbers(), Numbers(0, 30));
+    EXPECT_THAT(bare, ElementsAre());
     EXPECT_EQ(pipeline->GetStopReason(), StopReason::EndOfFile);
 
     pipeline->Stop();
     EXPECT_THAT(statuses.All(), ElementsAre(Report{1, "decode render pipeline: start render video"}));
     EXPECT_EQ(data.Size(), 0u);
     EXPECT_THAT(FindFiles("video"), ElementsAre());
+}
+
+TEST_F(PipelineTest, EveryPictureKeepsItsOwnMetadataAcrossAChangeOfDecoder) {
+    constexpr int kFrames = 60;
+    constexpr int kRefreshAt = 5;
+    for (const AVCodecID codec : {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC}) {
+        const std::string clip = MakeClip("clip.ts", {.codec = codec, .frames = kFrames, .b_frames = 2});
+        for (const FrameOutputMode mode : {FrameOutputMode::Display, FrameOutputMode::Encode}) {
+            const LogCapture log;
+            bare.clear();
+            std::vector<int> numbers;
+            const auto on_data = [&](const PlainMetadata& metadata) {
+                numbers.push_back(+Metadata::FromPlain(*metadata.records)->position.flight_time);
+                if (numbers.size() == kRefreshAt) pipeline->Refresh();
+            };
+            Start({.major_url = clip, .frame_output_mode = mode, .on_data = on_data});
+            if (mode == FrameOutputMode::Encode) {
+                while (const auto number = TakeNumber()) {
+                    numbers.push_back(*number);
+                    if (numbers.size() == kRefreshAt) pipeline->Refresh();
+                }
+            }
+            ASSERT_TRUE(WaitUntil([&] { return pipeline->HasRenderEnded(); }));
+            pipeline->Stop();
+
+            const auto name = std::string(avcodec_get_name(codec)) + (mode == FrameOutputMode::Encode ? " pool" : "");
+            EXPECT_EQ(log.Count("---Flush major decoder---"), 1u) << name;
+            EXPECT_EQ(numbers, Numbers(0, kFrames)) << name;
+            EXPECT_THAT(bare, ElementsAre()) << name;
+        }
+    }
 }
 
 TEST_F(PipelineTest, HoldsTheSubPictureOfASlowerFileUntilItsTime) {

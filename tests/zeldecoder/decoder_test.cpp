@@ -36,8 +36,9 @@ struct Decoding {
         for (size_t index = first; index < end; ++index) Send(packets[index]);
     }
 
-    /// Checks that all pictures came in order and that none has another's metadata; returns those that have none.
-    std::vector<int> WithoutMetadata() const {
+    /// Checks that all pictures from `first` on came in order and that none has another's metadata; returns those that
+    /// have none.
+    std::vector<int> WithoutMetadata(int first = 0) const {
         std::vector<int> numbers, bare;
         for (const Frame& frame : frames) {
             numbers.push_back(ReadNumber(*frame.Get()));
@@ -48,7 +49,7 @@ struct Decoding {
                 bare.push_back(numbers.back());
             }
         }
-        EXPECT_EQ(numbers, Numbers(0, static_cast<int>(packets.size())));
+        EXPECT_EQ(numbers, Numbers(first, static_cast<int>(packets.size())));
         return bare;
     }
 
@@ -69,7 +70,16 @@ TEST(Decoder, GivesEachPictureAtOnceAndNeverANeighboursMetadata) {
         EXPECT_EQ(decoding.decoder->GetCodedWidth(), 320);
         EXPECT_GT(decoding.decoder->GetCodedHeight(), decoding.decoder->GetHeight());
         decoding.Send(1, 50);
-        EXPECT_THAT(decoding.WithoutMetadata(), testing::ElementsAre(0, 7));
+        EXPECT_THAT(decoding.WithoutMetadata(), testing::ElementsAre(7));
+    }
+}
+
+TEST(Decoder, BeginsAtTheFirstKeyFrame) {
+    for (const AVCodecID codec : {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC}) {
+        Decoding decoding({.codec = codec, .b_frames = 2});
+        decoding.Send(3, 50);
+        decoding.Send(Packet());
+        EXPECT_THAT(decoding.WithoutMetadata(10), testing::IsEmpty()) << avcodec_get_name(codec);
     }
 }
 
@@ -78,7 +88,7 @@ TEST(Decoder, PairsReorderedPictures) {
         Decoding decoding({.codec = codec, .b_frames = 3});
         decoding.Send(0, 50);
         decoding.Send(Packet());
-        EXPECT_THAT(decoding.WithoutMetadata(), testing::ElementsAre(0));
+        EXPECT_THAT(decoding.WithoutMetadata(), testing::IsEmpty());
     }
 }
 
@@ -89,7 +99,7 @@ TEST(Decoder, ChangesContextAtTheNextKeyFrameAndLosesNoPicture) {
     decoding.decoder->SetCodecContext(nullptr);
     decoding.Send(13, 50);
     decoding.Send(Packet());
-    EXPECT_THAT(decoding.WithoutMetadata(), testing::ElementsAre(0, 20));
+    EXPECT_THAT(decoding.WithoutMetadata(), testing::IsEmpty());
 }
 
 TEST(Decoder, GoesOnWhenANewContextDoesNotOpen) {
@@ -98,7 +108,7 @@ TEST(Decoder, GoesOnWhenANewContextDoesNotOpen) {
     EXPECT_THAT([&] { decoding.Send(0, 1); }, ThrowsText("VideoDecoder: Open decoder falied, error description:"));
     decoding.decoder->ReceiveFrame();
     decoding.Send(1, 50);
-    EXPECT_THAT(decoding.WithoutMetadata(), testing::ElementsAre(0));
+    EXPECT_THAT(decoding.WithoutMetadata(), testing::IsEmpty());
 }
 
 TEST(Decoder, RefusesWhatItCannotMake) {
@@ -149,7 +159,7 @@ TEST(MetadataPairing, GivesTheNearestEntryOnceAndForgetsOldOnes) {
     };
     EXPECT_EQ(match(0), -1);
     for (const int64_t pts : {0, 100, 200, 300}) pairing.Add(pts, nullptr);
-    EXPECT_EQ(match(10), -1) << "the first picture";
+    EXPECT_EQ(match(10), 0) << "the first picture";
     EXPECT_EQ(match(150), 100) << "the older of two equally near";
     EXPECT_EQ(match(110), -1) << "given out before";
     EXPECT_EQ(match(290), 300);

@@ -70,6 +70,22 @@ TEST_P(LiveCodec, ShowsEachPictureWithItsOwnMetadataAndBlacksTheWindowAtTheEnd) 
     EXPECT_TRUE(WaitForBlackWindow());
 }
 
+TEST_P(LiveCodec, BeginsAtAKeyFrameWhenItJoinsTheStreamBetweenTwo) {
+    MakeClip("major.ts", {.codec = GetParam(), .frames = 100, .gop = 50});
+    major.emplace("major.ts");
+    ASSERT_TRUE(WaitUntil([&] { return major->Sent() >= 5; }));
+    major->Pause();
+    ASSERT_TRUE(host.Open(major->Url()));
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    major->Resume();
+
+    // What comes before the key frame would be shown as made-up pictures with the metadata of the real ones.
+    ASSERT_TRUE(host.WaitForPictures(3));
+    EXPECT_EQ(host.PictureNumbers().front(), 50);
+    major->Pause();
+    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() == host.PictureNumbers().back(); }));
+}
+
 TEST_F(LivePicture, LaysTheStreamsOutAsTheAircraftOrTheOperatorAsks) {
     ClipOptions clip = RedClip();
     clip.metadata = MetadataWith([](Metadata& metadata, int) { metadata.external.layout = 2; });

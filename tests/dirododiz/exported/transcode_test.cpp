@@ -38,7 +38,7 @@ TEST(Transcode, EveryPictureArrivesWithItsOwnMetadataWithoutADisplay) {
     ASSERT_TRUE(job.Run());
 
     ASSERT_EQ(Column(pictures, &ClipPicture::number), Numbers(0, 100));
-    EXPECT_GE(CountOwnMetadata(pictures), 99u);  // The decoder gives a stream's first picture none.
+    EXPECT_EQ(CountOwnMetadata(pictures), 100u);
     EXPECT_EQ(pictures[0].width, 1920);
     EXPECT_EQ(pictures[0].height, 1080);
     EXPECT_NEAR(pictures[99].seconds - pictures[0].seconds, 99 * 1001.0 / 30000, 0.002);
@@ -252,8 +252,8 @@ TEST_P(TranscodeToNetwork, AFileShorterThanThePreRollArrivesWhole) {
 
     const auto pictures = receiver.Finish();
     EXPECT_EQ(Column(pictures, &ClipPicture::number), Numbers(0, 30));
-    EXPECT_GE(CountOwnMetadata(pictures), 29u);
-    EXPECT_GE(data_calls, 29);
+    EXPECT_EQ(CountOwnMetadata(pictures), 30u);
+    EXPECT_GE(data_calls, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(, TranscodeToNetwork,
