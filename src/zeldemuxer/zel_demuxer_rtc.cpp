@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kBlockSize = 20480;
 constexpr int kDelimiterSize = 6;
-constexpr int kFastFrameRate = 50;
-constexpr int kFastFromPackets = 40;
+constexpr AVRational kRtpTimeBase{1, 90000};
 
 void Check(int result, const std::string& text) {
     if (result < 0) throw RtcError(result, text + ", error: " + AvErrorText(result));
@@ -20,16 +19,25 @@ void Check(int result, const std::string& text) {
 
 }  // namespace
 
-int64_t FrameClock::Stamp(Clock::time_point now) {
-    if (!_Reference) _Reference = now;
-    ++_Count;
-    if (now - *_Reference >= std::chrono::seconds(1)) {
-        _FrameDuration = 1000.0 / (_Count >= kFastFromPackets ? kFastFrameRate : kFirstFrameRate.num);
-        _Reference = now;
-        _Count = 0;
+void PictureTimes::Receive(int size, uint32_t rtp_time) {
+    _ReceivedBytes += size;
+    _Received.With([&](std::deque<Picture>& pictures) {
+        pictures.push_back({.end = _ReceivedBytes - kDelimiterSize, .rtp_time = rtp_time});
+    });
+}
+
+int64_t PictureTimes::Stamp(int size) {
+    _ReadBytes += size;
+    const std::optional<uint32_t> rtp_time = _Received.With([&](std::deque<Picture>& pictures) {
+        while (!pictures.empty() && pictures.front().end < _ReadBytes) pictures.pop_front();
+        return pictures.empty() ? std::nullopt : std::optional(pictures.front().rtp_time);
+    });
+    if (rtp_time) {
+        // The difference in 32 bits is right across a wrap, and a picture late from the jitter buffer steps back.
+        if (_LastRtpTime) _Ticks += static_cast<int32_t>(*rtp_time - *_LastRtpTime);
+        _LastRtpTime = rtp_time;
     }
-    _Elapsed += _FrameDuration;
-    return static_cast<int64_t>(_Elapsed);
+    return av_rescale_q(_Ticks, kRtpTimeBase, kTimeBase);
 }
 
 DemuxerRtc::DemuxerRtc(PacketSink on_packet, std::function<void(int)> on_stop)
@@ -108,10 +116,13 @@ void DemuxerRtc::_ThrowIfInterrupted() const {
     if (_StopRequested) throw RtcError(ECANCELED, "manual interrupted");
 }
 
-void DemuxerRtc::_OnPacket(const uint8_t* data, int size, uint32_t, int, void* self) {
+void DemuxerRtc::_OnPacket(const uint8_t* data, int size, uint32_t timestamp, int, void* self) {
+    auto& source = *static_cast<DemuxerRtc*>(self);
+    // Before its bytes, so that the reader finds the time of every picture that it can read.
+    source._Times.Receive(size, timestamp);
     // A block need not be full: the end of a picture must not wait for the pictures after it.
     for (int offset = 0; offset < size; offset += kBlockSize) {
-        static_cast<DemuxerRtc*>(self)->_Blocks.Push({data + offset, data + std::min(size, offset + kBlockSize)});
+        source._Blocks.Push({data + offset, data + std::min(size, offset + kBlockSize)});
     }
 }
 
@@ -134,16 +145,16 @@ int DemuxerRtc::_ReadPacket(uint8_t* buffer, int size) {
 
 int DemuxerRtc::_ReadUntilEnd(const AVStream& video) try {
     AnnexBConverter converter(*video.codecpar);
-    FrameClock clock;
     for (bool started = false; !_StopRequested;) {
         const Packet read = Packet::Allocate();
         if (const int result = av_read_frame(_Input.get(), read.Get()); result < 0) return result;
+        const int64_t stamp = _Times.Stamp(read->size);
         started |= read.IsKey();
         // The stream's last delimiter opens a picture that never comes.
         if (!started || read->size <= kDelimiterSize) continue;
 
         if (Packet packet = converter.Convert(read)) {
-            packet->pts = packet->dts = clock.Stamp(FrameClock::Clock::now());
+            packet->pts = packet->dts = stamp;
             packet->duration = 0;  // It counts in the raw demuxer's time base.
             _PacketSink(std::move(packet));
         }

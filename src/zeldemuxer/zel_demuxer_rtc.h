@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -15,22 +16,35 @@
 
 namespace ZEL::Demuxer {
 
-/// Makes up the time stamps of a stream that has none: 0 during its first second, and then steps of 30 or 50 frames a
-/// second, whichever the number of packets in the last second suggests.
-class FrameClock {
+/// Times the packets that the raw H.264 demuxer cuts from the received byte stream, by the RTP time stamps of the
+/// pictures that they came in. A packet belongs to the picture whose bytes it ends with, so that a picture cut in two,
+/// or two in one packet, cannot shift the times of those that follow. One thread receives and another stamps.
+class PictureTimes {
 public:
-    using Clock = std::chrono::steady_clock;
-
     static constexpr AVRational kTimeBase{1, 1000};
-    static constexpr AVRational kFirstFrameRate{30, 1};
+    /// What the stream is said to have. Only the pacing of the decoder reads it; the time stamps do not depend on it.
+    static constexpr AVRational kFrameRate{30, 1};
 
-    int64_t Stamp(Clock::time_point now);
+    /// A picture of `size` bytes, its closing delimiter included, has been received. `rtp_time` counts at 90 kHz.
+    void Receive(int size, uint32_t rtp_time);
+
+    /// The time of the next packet, `size` bytes long, from the first packet's on, in `kTimeBase`. A packet whose
+    /// picture has not been received takes the time of the one before.
+    int64_t Stamp(int size);
 
 private:
-    std::optional<Clock::time_point> _Reference;
-    int _Count = 0;
-    double _FrameDuration = 0;
-    double _Elapsed = 0;
+    struct Picture {
+        uint64_t end;  ///< Where its delimiter begins in the byte stream.
+        uint32_t rtp_time;
+    };
+
+    Guarded<std::deque<Picture>> _Received;
+    uint64_t _ReceivedBytes = 0;  ///< Of the receiving thread.
+
+    // Of the stamping thread.
+    uint64_t _ReadBytes = 0;
+    std::optional<uint32_t> _LastRtpTime;
+    int64_t _Ticks = 0;  ///< From the first packet, at 90 kHz, across the wraps of the 32-bit time.
 };
 
 /// Pulls an H.264 stream from a media server over WebRTC, once, and cuts it into packets from its first key frame on.
@@ -64,6 +78,7 @@ private:
     const std::function<void(int)> _StopSink;
     std::atomic<bool> _StopRequested = false;
     BlockingQueue<std::vector<uint8_t>> _Blocks;  ///< Closed when the stream has ended.
+    PictureTimes _Times;
     const Owned<zu_rtc_reciever, zu_rtc_reciever_destroy> _Receiver;
 
     std::mutex _Lifecycle;                       ///< Held by `Open` and `Close`.

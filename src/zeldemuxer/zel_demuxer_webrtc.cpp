@@ -16,8 +16,8 @@ void VDemuxerWebRtcImpl::Initialize() {
     const SharedCodecParameters codec = _Source.Open(_Url, kFirstDataTimeout);
     _SetParameters({.width = codec->width,
                     .height = codec->height,
-                    .time_base = FrameClock::kTimeBase,
-                    .frame_rate = FrameClock::kFirstFrameRate,
+                    .time_base = PictureTimes::kTimeBase,
+                    .frame_rate = PictureTimes::kFrameRate,
                     .codec = codec});
 }
 

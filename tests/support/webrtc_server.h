@@ -10,7 +10,9 @@ namespace ZEL::Test {
 /// A WebRTC media server with Chromium as its media end. It is ready when its constructor returns.
 ///
 /// It plays numbered pictures of 640 x 360 on every stream (none on "mute", fifty on "pausing"), and decodes whatever
-/// is pushed to it. For the streams with other replies, see programs/webrtc_server.py.
+/// is pushed to it. On "clock-15" the pictures come 15 a second, on "clock-varying" 5 and 30 in turn, and on these each
+/// is numbered with the hundredths of a second since the first. For the streams with other replies, see
+/// programs/webrtc_server.py.
 class WebRtcServer {
 public:
     /// `options` are those of the program.

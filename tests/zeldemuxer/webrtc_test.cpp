@@ -14,15 +14,27 @@ namespace {
 using namespace std::chrono_literals;
 using namespace ZEL::Test;
 
-TEST(FrameClock, StandsStillForASecondAndThenStepsAtThirtyOrFiftyFrames) {
-    for (const auto& [rate, hundred_steps] : {std::pair{25, 3333}, {38, 3333}, {60, 2000}}) {
-        FrameClock clock;
+TEST(PictureTimes, StampsEachPacketWithTheRtpTimeOfThePictureThatItEnds) {
+    constexpr uint32_t kNearWrap = 0xFFFF'FFFF - 4500;
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, uint32_t>> received;  ///< Sizes with their delimiter, and RTP times.
+        std::vector<int> packets;                        ///< Sizes as the raw demuxer cuts them.
         std::vector<int64_t> stamps;
-        for (int count = 0; count < 300; ++count) {
-            stamps.push_back(clock.Stamp(FrameClock::Clock::time_point(count * 1000'000us / rate)));
-        }
-        EXPECT_EQ(stamps[rate - 1], 0) << rate;
-        EXPECT_NEAR(stamps[299] - stamps[199], hundred_steps, 1) << rate;
+    } cases[] = {
+        // The first picture has no delimiter before it, the others bring the one that the picture before ended with.
+        {"one by one", {{106, 1000}, {56, 4000}, {36, 10000}}, {100, 56, 36, 6}, {0, 33, 100, 100}},
+        {"across a wrap", {{16, kNearWrap}, {16, kNearWrap + 9000}}, {10, 16}, {0, 100}},
+        {"late from the jitter buffer", {{16, 9000}, {16, 18000}, {16, 13500}}, {10, 16, 16}, {0, 100, 50}},
+        {"cut in two", {{106, 0}, {106, 2700}}, {60, 40, 50, 56}, {0, 0, 30, 30}},
+        {"two in one", {{16, 0}, {16, 1800}, {16, 3600}}, {26, 16}, {0, 20}},
+    };
+    for (const auto& c : cases) {
+        Demuxer::PictureTimes times;
+        for (const auto& [size, rtp_time] : c.received) times.Receive(size, rtp_time);
+        std::vector<int64_t> stamps;
+        for (const int size : c.packets) stamps.push_back(times.Stamp(size));
+        EXPECT_EQ(stamps, c.stamps) << c.name;
     }
 }
 

@@ -21,7 +21,8 @@ enum {
 using zu_rtc_state_callback = void (*)(int state, void* user);
 
 /// The next piece of the byte stream, in start-code form: one picture, followed by the delimiter that opens the next,
-/// so that a parser need not wait to see where it ends. `timestamp` counts at 90 kHz.
+/// so that a parser need not wait to see where it ends. `timestamp` is the picture's RTP time at 90 kHz, as the jitter
+/// buffer follows the sender's clock: from one picture to the next it advances as much as the time between them.
 using zu_rtc_packet_callback = void (*)(const uint8_t* data, int size, uint32_t timestamp, int key, void* user);
 
 struct zu_rtc_reciever;

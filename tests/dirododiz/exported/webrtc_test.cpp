@@ -90,6 +90,30 @@ TEST_F(WebRtcPlayer, ShowsAndRecordsChromiumsStreamUntilItVanishes) {
     EXPECT_THAT(recorded, testing::IsSupersetOf({first, shown}));
 }
 
+TEST_F(WebRtcPlayer, RecordsInRealTimeAtAnyRate) {
+    constexpr int kFlightCentiseconds = 600;
+    const WebRtcServer server;
+    for (const char* stream : {"clock-15", "clock-varying"}) {
+        ASSERT_TRUE(host.Open(server.Url(stream)));
+        ASSERT_TRUE(host.WaitForPixel(320, 100, {0, 128, 128}, 24));
+        const int first = host.NumberInWindow();
+        ASSERT_TRUE(WaitUntil([&] { return host.NumberInWindow() > first + kFlightCentiseconds; }));
+        host.Close();
+
+        const std::string file = FindFiles("video", "vid_hd_").back();
+        const auto recorded = ReadClip(file);
+        ASSERT_GE(recorded.size(), 30u) << stream;
+        const double flown = (recorded.back().number - recorded.front().number) / 100.0;
+        const double duration = std::stod(Shell("ffprobe -v error -show_entries format=duration -of csv=p=0 " + file));
+        EXPECT_GE(flown, kFlightCentiseconds / 100.0) << stream;
+        EXPECT_NEAR(duration, flown, flown * 0.05) << stream;
+        for (size_t i = 1; i < recorded.size(); ++i) {
+            ASSERT_GT(recorded[i].seconds, recorded[i - 1].seconds) << stream << ' ' << i;
+        }
+        std::filesystem::remove(file);
+    }
+}
+
 TEST_F(WebRtcPlayer, ReportsWhyAnInputDoesNotOpen) {
     const WebRtcServer server;
     WriteFile("refused", R"({"code": -400, "msg": "no such stream"})");
