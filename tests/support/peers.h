@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 
@@ -18,7 +19,7 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         int port = 5000;
-        std::string adapter;  ///< Multicast: the name of the adapter to send from.
+        std::vector<std::string> adapters;  ///< Multicast: the names of the adapters to send from, each all of it.
         bool loop = true;
         bool paused = false;  ///< Waits for `Resume` before the first picture.
         /// Called on the sender's thread just before a picture leaves, with its place in the clip.
@@ -113,12 +114,17 @@ public:
     NetworkLink(std::string name, std::string address);
     ~NetworkLink();
 
+    const std::string& Name() const { return _Name; }
     const std::string& Address() const { return _Address; }
     std::string FarEnd() const { return _Name + "-far"; }
     /// Pulls or plugs the cable.
     void SetCarrier(bool carrier);
+    /// Takes the adapter itself down or brings it up again, with its address.
+    void SetUp(bool up);
 
 private:
+    void _WaitForState(bool up) const;
+
     std::string _Name;
     std::string _Address;
 };

@@ -128,9 +128,18 @@ NetworkLink::~NetworkLink() {
 
 void NetworkLink::SetCarrier(bool carrier) {
     Shell("ip link set " + FarEnd() + (carrier ? " up" : " down"));
+    _WaitForState(carrier);
+}
+
+void NetworkLink::SetUp(bool up) {
+    Shell("ip link set " + _Name + (up ? " up" : " down"));
+    _WaitForState(up);
+}
+
+void NetworkLink::_WaitForState(bool up) const {
     // The system takes up to a second to pass a change of the carrier on.
     const auto is_up = [&] { return Shell("ip link show " + _Name).find("state UP") != std::string::npos; };
-    if (!WaitUntil([&] { return is_up() == carrier; })) throw std::runtime_error(_Name + " keeps its state");
+    if (!WaitUntil([&] { return is_up() == up; })) throw std::runtime_error(_Name + " keeps its state");
 }
 
 }  // namespace ZEL::Test

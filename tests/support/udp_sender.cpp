@@ -21,27 +21,35 @@ void Require(bool condition, const std::string& step) {
     if (!condition) throw std::runtime_error("UdpSender cannot " + step);
 }
 
+/// One socket for each adapter that the datagrams leave from, so that every one carries them all.
 class Socket {
 public:
-    explicit Socket(const UdpSender::Options& options) : _Socket(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    explicit Socket(const UdpSender::Options& options) {
         _Target.sin_family = AF_INET;
         _Target.sin_port = htons(options.port);
         _Target.sin_addr.s_addr = inet_addr(options.host.c_str());
-        if (options.adapter.empty()) return;
-        const ip_mreqn from{.imr_ifindex = static_cast<int>(if_nametoindex(options.adapter.c_str()))};
-        setsockopt(_Socket, IPPROTO_IP, IP_MULTICAST_IF, &from, sizeof from);
+        if (options.adapters.empty()) _Sockets.push_back(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        for (const std::string& adapter : options.adapters) {
+            _Sockets.push_back(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+            const ip_mreqn from{.imr_ifindex = static_cast<int>(if_nametoindex(adapter.c_str()))};
+            setsockopt(_Sockets.back(), IPPROTO_IP, IP_MULTICAST_IF, &from, sizeof from);
+        }
     }
-    ~Socket() { close(_Socket); }
+    ~Socket() {
+        for (const int socket : _Sockets) close(socket);
+    }
 
     /// Like a radio, it does not learn whether anybody listens.
     static int Send(void* self, uint8_t* data, int size) {
-        const auto& socket = *static_cast<Socket*>(self);
-        sendto(socket._Socket, data, size, 0, reinterpret_cast<const sockaddr*>(&socket._Target), sizeof _Target);
+        const auto& sender = *static_cast<Socket*>(self);
+        for (const int socket : sender._Sockets) {
+            sendto(socket, data, size, 0, reinterpret_cast<const sockaddr*>(&sender._Target), sizeof sender._Target);
+        }
         return size;
     }
 
 private:
-    int _Socket;
+    std::vector<int> _Sockets;
     sockaddr_in _Target{};
 };
 

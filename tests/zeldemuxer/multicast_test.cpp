@@ -15,7 +15,7 @@ struct Radio {
         : width(picture_width),
           link(name, address),
           sender(MakeClip(name + ".ts", {.width = width}),
-                 {.host = "239.1.1.1", .adapter = link.FarEnd(), .paused = paused}) {}
+                 {.host = "239.1.1.1", .adapters = {link.FarEnd()}, .paused = paused}) {}
 
     int width;
     NetworkLink link;

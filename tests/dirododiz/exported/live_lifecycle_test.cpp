@@ -112,9 +112,9 @@ TEST_F(LiveLifecycle, ShowsTheMulticastOfTheAdapterThatTheHostNames) {
     const NetworkLink white("white", "10.1.0.1");
     const NetworkLink red("red", "10.2.0.1");
     major.emplace(MakeClip("white.ts", {.paint = PaintSolid(235)}),
-                  UdpSender::Options{.host = "239.1.1.1", .adapter = white.FarEnd()});
+                  UdpSender::Options{.host = "239.1.1.1", .adapters = {white.FarEnd()}});
     sub.emplace(MakeClip("red.ts", {.paint = PaintSolid(81, 90, 240)}),
-                UdpSender::Options{.host = "239.1.1.1", .adapter = red.FarEnd()});
+                UdpSender::Options{.host = "239.1.1.1", .adapters = {red.FarEnd()}});
     ASSERT_TRUE(host.Open(major->Url()));
 
     const std::pair<const NetworkLink&, Rgb> turns[] = {{red, {255, 0, 0}}, {white, {255, 255, 255}}};
