@@ -25,7 +25,7 @@ std::vector<Packet> PictureSplitter::Split(const Packet& payload) {
     _Parse(payload, pictures);
     if (_Mode == Mode::Learning) _Learn(payload, pictures);
     if (_Mode == Mode::Learning && _KeyInRow && _WholeInRow >= kWholePayloadsToTrust) {
-        _ParseSome({}, pictures);  // takes out the picture that the parser still holds
+        _ParseSome({}, pictures, AV_NOPTS_VALUE, AV_NOPTS_VALUE);  // takes out the picture that the parser still holds
         _Mode = Mode::Trusting;
         _Parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
     }
@@ -39,19 +39,23 @@ void PictureSplitter::_Parse(const Packet& payload, std::vector<Packet>& picture
     for (auto bytes = payload.Bytes(); !bytes.empty();) {
         if (_Position < 0) _Position = payload->pos;
         _Damaged |= damaged;
-        bytes = bytes.subspan(_ParseSome(bytes, pictures));
+        bytes = bytes.subspan(_ParseSome(bytes, pictures, payload->pts, payload->dts));
     }
 }
 
-int PictureSplitter::_ParseSome(std::span<const uint8_t> bytes, std::vector<Packet>& pictures) {
+int PictureSplitter::_ParseSome(std::span<const uint8_t> bytes, std::vector<Packet>& pictures, int64_t pts,
+                                int64_t dts) {
     uint8_t* data = nullptr;
     int size = 0;
+    // Without a position of 0 at the start, the parser finds no time stamp for its first picture.
     const int used = av_parser_parse2(_Parser.get(), _Context.get(), &data, &size, bytes.data(),
-                                      static_cast<int>(bytes.size()), AV_NOPTS_VALUE, AV_NOPTS_VALUE, -1);
+                                      static_cast<int>(bytes.size()), pts, dts, 0);
     if (size == 0) return used;
 
     Packet picture = Packet::FromBytes({data, static_cast<size_t>(size)});
     picture->pos = std::exchange(_Position, -1);
+    picture->pts = _Parser->pts;
+    picture->dts = _Parser->dts;
     const bool key = _Parser->key_frame == 1 || (_Parser->key_frame == -1 && _Parser->pict_type == AV_PICTURE_TYPE_I);
     if (key) picture->flags |= AV_PKT_FLAG_KEY;
     if (std::exchange(_Damaged, false)) picture->flags |= AV_PKT_FLAG_CORRUPT;

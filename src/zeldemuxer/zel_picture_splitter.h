@@ -16,14 +16,15 @@ public:
     /// `context` is an unopened one for the stream.
     explicit PictureSplitter(CodecContext context);
 
-    /// The pictures that this payload completes. Each has its key flag, and the `pos` of the payload it began in.
+    /// The pictures that this payload completes. Each has its key flag, and the time stamps and the `pos` of the
+    /// payload it began in.
     std::vector<Packet> Split(const Packet& payload);
 
 private:
     enum class Mode { Learning, Trusting, Waiting };
 
     void _Parse(const Packet& payload, std::vector<Packet>& pictures);
-    int _ParseSome(std::span<const uint8_t> bytes, std::vector<Packet>& pictures);
+    int _ParseSome(std::span<const uint8_t> bytes, std::vector<Packet>& pictures, int64_t pts, int64_t dts);
     void _Learn(const Packet& payload, const std::vector<Packet>& pictures);
     bool _ContinuesPicture(const Packet& payload) const;
 

@@ -27,7 +27,7 @@ protected:
         }
     }
 
-    /// The last pictures that came out are those of the clip from `first` up to `end`.
+    /// The last pictures that came out are those of the clip from `first` up to `end`, with their time stamps.
     void ExpectLatest(size_t first, size_t end) const {
         ASSERT_GE(pictures.size(), end - first);
         for (size_t index = first; index < end; ++index) {
@@ -35,6 +35,7 @@ protected:
             EXPECT_NEAR(picture->size, clip[index]->size, 1) << index;
             EXPECT_EQ(picture.IsKey(), clip[index].IsKey()) << index;
             EXPECT_EQ(picture->pos, static_cast<int64_t>(index));
+            EXPECT_EQ(picture->pts, clip[index]->pts) << index;
         }
     }
 
