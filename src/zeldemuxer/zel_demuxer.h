@@ -1,13 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "zelcommon/zel_media.h"
 #include "zelcommon/zel_thread.h"
 #include "zeldemuxer/zel_input_url.h"
+#include "zeldemuxer/zel_sender_stamp.h"
 
 namespace ZEL {
 
@@ -72,6 +75,26 @@ public:
 
     /// Gives the consumer up to `timeout` to take what is queued.
     virtual void WaitUntilTaken(std::chrono::milliseconds /*timeout*/) {}
+
+    /// What the consumer still needs of a demuxer whose output another takes over.
+    struct Handover {
+        std::deque<Packet> untaken;
+        std::optional<SenderStamp> last;  ///< Of the last picture queued, when it came with one.
+        std::optional<int64_t> last_pts;  ///< The same when it was stamped on arrival.
+    };
+
+    /// Disables the output, but returns what is queued instead of dropping it.
+    virtual Handover HandOver() {
+        DisableOutput();
+        return {};
+    }
+
+    /// Enables the output, beginning with what the other demuxer had queued. With `same_stream`, the pictures that
+    /// this one received after the last of them follow, and none that the other one gave comes twice.
+    virtual void TakeOver(Handover /*handover*/, bool /*same_stream*/) { EnableOutput(); }
+
+    /// Multicast MPEG-TS: the pictures of the last moments, whatever the output.
+    virtual std::vector<ReceivedPicture> RecentPictures() const { return {}; }
 
     /// The time since the input's last packet; zero for an input that is not watched for stalls.
     virtual std::chrono::milliseconds SilentFor() const { return {}; }

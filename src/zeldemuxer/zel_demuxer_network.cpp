@@ -181,9 +181,15 @@ void VDemuxerNetwork::_OnRead(Session& session, const Packet& packet) {
 
 void VDemuxerNetwork::_OnPicture(Session& session, Packet packet) {
     packet->stream_index = session.video_index;
-    if (session.stamper) session.stamper->Stamp(*packet.Get(), session.udp->ArrivalOf(packet->pos));
+    // Only a multicast has other links that may need its pictures, and only MPEG-TS carries the sender's own stamps,
+    // which the splitter has kept.
+    const bool shared = _Protocol == ProtocolClass::UdpMulticast && session.splitter;
+    const auto sent = shared ? SenderStamp::Of(*packet.Get()) : std::nullopt;
+    const ArrivalTime arrival = session.udp ? session.udp->ArrivalOf(packet->pos) : ArrivalTime{};
+    if (session.stamper) session.stamper->Stamp(*packet.Get(), arrival);
     _FollowParameterSets(*packet.Get());
     if (std::exchange(session.owes_parameter_sets, false)) AttachParameterSets(*packet.Get(), *GetParameters().codec);
+    if (sent) return _Deliver(ReceivedPicture{std::move(packet), *sent, arrival});
     _Deliver(std::move(packet));
 }
 

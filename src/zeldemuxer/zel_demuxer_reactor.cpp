@@ -63,6 +63,18 @@ void DemuxerReactor::SetOutput(bool enabled) {
     if (_Demuxer) enabled ? _Demuxer->EnableOutput() : _Demuxer->DisableOutput();
 }
 
+VDemuxer::Handover DemuxerReactor::HandOver() {
+    std::lock_guard lock(_Mutex);
+    _Output = false;
+    return _Demuxer ? _Demuxer->HandOver() : VDemuxer::Handover{};
+}
+
+void DemuxerReactor::TakeOver(VDemuxer::Handover handover, bool same_stream) {
+    std::lock_guard lock(_Mutex);
+    _Output = true;
+    if (_Demuxer) _Demuxer->TakeOver(std::move(handover), same_stream);
+}
+
 std::shared_ptr<VDemuxer> DemuxerReactor::Opened() const {
     std::lock_guard lock(_Mutex);
     return _Opened ? _Demuxer : nullptr;

@@ -38,6 +38,10 @@ public:
 
     /// Holds for the present demuxer and for those to come.
     void SetOutput(bool enabled);
+    /// The same as `SetOutput(false)`, except that the present demuxer's queue is returned, not dropped.
+    VDemuxer::Handover HandOver();
+    /// `SetOutput(true)`, with the present demuxer beginning where another reactor's handover ends.
+    void TakeOver(VDemuxer::Handover handover, bool same_stream);
 
     /// Null while the input is not open. A demuxer that has ended or been stopped stays until it is replaced.
     std::shared_ptr<VDemuxer> Opened() const;

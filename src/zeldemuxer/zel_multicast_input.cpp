@@ -9,6 +9,8 @@ namespace ZEL::Demuxer {
 namespace {
 
 constexpr std::chrono::milliseconds kCycle{2000};
+/// How often links of one stream are compared, so that the consumer follows one that falls behind at once.
+constexpr std::chrono::milliseconds kComparison{50};
 /// Links that carry one stream open within moments of each other; the preferred one is given this long to follow.
 constexpr std::chrono::milliseconds kPreferenceWait{500};
 /// Well under the time of a stall, so that links which fall silent together do not fail over to one another.
@@ -55,18 +57,23 @@ std::shared_ptr<VDemuxer> MulticastInput::Active() const {
 void MulticastInput::SwitchAdapter(const std::string& address) {
     std::lock_guard lock(_Mutex);
     const auto index = _Find(address);
-    if (_Active && index && HealthOf(*_Links[*index].reactor) == LinkHealth::Delivering) _SwitchTo(*index);
+    if (_Active && index && _States()[*index].health == LinkHealth::Delivering) _SwitchTo(*index);
 }
 
 void MulticastInput::_MonitorThread() {
+    auto adapters_due = std::chrono::steady_clock::now();
     for (auto pause = std::chrono::milliseconds::zero();;) {
         _Changed.WaitFor(pause);
         _Changed.Reset();
         if (_Stopped.IsSet()) return;
-        _CheckAdapters();
+        if (const auto now = std::chrono::steady_clock::now(); now >= adapters_due) {
+            _CheckAdapters();
+            adapters_due = now + kCycle;
+        }
 
         std::lock_guard lock(_Mutex);
         pause = _Active ? kCycle : _ChooseFirst();
+        if (_Links.size() > 1) pause = std::min(pause, kComparison);
         if (const auto next = ChooseLink(_States(), _Active); _Active && next) _SwitchTo(*next);
     }
 }
@@ -117,9 +124,22 @@ std::unique_ptr<DemuxerReactor> MulticastInput::_MakeReactor(const AdapterRecord
 }
 
 std::vector<LinkState> MulticastInput::_States() const {
+    std::vector<std::vector<ReceivedPicture>> recent;
+    recent.reserve(_Links.size());
+    for (const Link& link : _Links) {
+        const auto demuxer = link.reactor->Opened();
+        recent.push_back(demuxer ? demuxer->RecentPictures() : std::vector<ReceivedPicture>{});
+    }
+
+    const auto now = std::chrono::steady_clock::now();
     std::vector<LinkState> states;
     states.reserve(_Links.size());
-    for (const Link& link : _Links) states.push_back({link.adapter.wireless, HealthOf(*link.reactor)});
+    for (size_t index = 0; index < _Links.size(); ++index) {
+        const bool behind = std::any_of(recent.begin(), recent.end(),
+                                        [&](const auto& other) { return FallsBehind(recent[index], other, now); });
+        const LinkHealth health = behind ? LinkHealth::Failed : HealthOf(*_Links[index].reactor);
+        states.push_back({_Links[index].adapter.wireless, health});
+    }
     return states;
 }
 
@@ -165,6 +185,15 @@ void MulticastInput::_SwitchTo(size_t index) {
 }
 
 void MulticastInput::_Activate(size_t index) {
+    if (_Active) {
+        // What the consumer has not yet taken of the link before goes on from the next.
+        DemuxerReactor& from = *_Links[*_Active].reactor;
+        DemuxerReactor& to = *_Links[index].reactor;
+        const auto before = from.Opened();
+        const auto after = to.Opened();
+        const bool same_stream = before && after && CarrySameStream(before->RecentPictures(), after->RecentPictures());
+        to.TakeOver(from.HandOver(), same_stream);
+    }
     _Active = index;
     for (size_t link = 0; link < _Links.size(); ++link) _Links[link].reactor->SetOutput(link == index);
 }

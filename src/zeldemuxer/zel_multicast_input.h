@@ -12,7 +12,8 @@
 namespace ZEL::Demuxer {
 
 /// Receives a multicast group on every usable network adapter at once. One link is active, and only its packets and
-/// stalls reach the consumer; a monitor thread follows the adapters and fails over.
+/// stalls reach the consumer; a monitor thread follows the adapters and fails over, to a link of the same stream as
+/// soon as the active one falls behind it, beginning after the last picture that the consumer has had.
 class MulticastInput final : public InputSupervisor {
 public:
     MulticastInput(std::string url, std::string preferred_address, std::function<void()> on_stall);

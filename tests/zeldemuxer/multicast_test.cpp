@@ -1,6 +1,10 @@
+#include <map>
+
 #include "receiver.h"
+#include "support/demuxed_clip.h"
 #include "support/peers.h"
 #include "zeldemuxer/zel_network_adapters.h"
+#include "zeldemuxer/zel_sender_stamp.h"
 
 namespace ZEL::Test {
 namespace {
@@ -65,6 +69,72 @@ TEST(Multicast, KeepsLinksApartFailsOverReturnsAndSwitchesByAddress) {
     ExpectCleanPicturesOf(first, receiver);
     ASSERT_TRUE(receiver.WaitForMore(50));
     EXPECT_EQ(receiver.stalls, 1) << "only the active link's stalls count";
+}
+
+/// Expects the packets, from the `settled`th on, to be the clip's own, bit for bit, one after another.
+void ExpectUnbrokenRunOf(const std::string& clip, const std::vector<Packet>& packets, size_t settled) {
+    std::map<std::vector<uint8_t>, int> places;
+    for (const Packet& packet : DemuxedClip(clip).packets)
+        places.emplace(std::vector(packet.Bytes().begin(), packet.Bytes().end()), places.size());
+    int lost = 0, twice = 0, foreign = 0;
+    std::optional<int> previous;
+    for (size_t index = settled; index < packets.size(); ++index) {
+        const auto found = places.find(std::vector(packets[index].Bytes().begin(), packets[index].Bytes().end()));
+        if (found == places.end()) {
+            ++foreign;
+            continue;
+        }
+        if (previous && found->second <= *previous) ++twice;
+        if (previous && found->second > *previous) lost += found->second - *previous - 1;
+        previous = found->second;
+    }
+    EXPECT_EQ(lost, 0) << "pictures lost";
+    EXPECT_EQ(twice, 0) << "pictures given again";
+    EXPECT_EQ(foreign, 0) << "pictures unlike the clip's";
+}
+
+TEST(Multicast, FailsOverAtOnceAndLosesNoPictureThatEitherLinkReceived) {
+    LogCapture log;
+    NetworkLink links[] = {{"first", "10.1.0.1"}, {"second", "10.2.0.1"}};
+    // Long enough not to loop, so that each picture can be told by its bytes.
+    const std::string clip = MakeClip("clip.ts", {.frames = 750});
+    const UdpSender sender(clip, {.host = "239.1.1.1", .adapters = {links[0].FarEnd(), links[1].FarEnd()}});
+    Receiver receiver({.url = kGroupUrl, .local_address = links[0].Address()});
+    Shell("nft add table ip outage && nft add chain ip outage in '{ type filter hook prerouting priority -300; }'");
+
+    const struct {
+        const char* outage;
+        std::function<void(NetworkLink&, bool)> begin_or_end;
+    } outages[] = {
+        {"cable pulled", [](NetworkLink& link, bool begin) { link.SetCarrier(!begin); }},
+        {"adapter taken down", [](NetworkLink& link, bool begin) { link.SetUp(!begin); }},
+        {"silent with its carrier up",
+         [](NetworkLink& link, bool begin) {
+             Shell(begin ? "nft add rule ip outage in iifname " + link.Name() + " ip daddr 239.1.1.1 drop"
+                         : "nft flush chain ip outage in");
+         }},
+    };
+    ASSERT_TRUE(receiver.packets.WaitForSize(50));
+    size_t active = 0;
+    std::map<std::string, size_t> switches;
+    for (const auto& test : outages) {
+        NetworkLink& standby = links[1 - active];
+        test.begin_or_end(links[active], true);
+        ASSERT_TRUE(log.WaitFor("switch to adapter " + standby.Name() + ",", ++switches[standby.Name()]))
+            << test.outage;
+        ASSERT_TRUE(receiver.WaitForMore(25)) << test.outage;
+        test.begin_or_end(links[active], false);
+        ASSERT_TRUE(receiver.WaitForMore(25)) << test.outage;  // time for the link to deliver again
+        active = 1 - active;
+    }
+    receiver.Stop();
+
+    EXPECT_EQ(receiver.stalls, 0);
+    EXPECT_LE(receiver.LongestPause(), std::chrono::milliseconds(500));
+    const auto packets = receiver.packets.All();
+    ExpectRisingStamps(packets);
+    // The first pictures may be cut apart differently while the input learns how its sender packs them.
+    ExpectUnbrokenRunOf(clip, packets, 25);
 }
 
 TEST(Multicast, BeginsOnThePreferredLinkAndStaysThroughAnOutageOfAll) {
@@ -172,6 +242,54 @@ TEST(NetworkAdapters, ChoiceOfLink) {
         {"unless the active one fails", {kWlan, kFailedWlan}, 1, 0},
     };
     for (const auto& test : cases) EXPECT_EQ(Demuxer::ChooseLink(test.links, test.active), test.chosen) << test.rule;
+}
+
+TEST(SenderStamps, OrderPicturesAcrossTheWrapOfTheClock) {
+    constexpr int64_t kWrap = int64_t{1} << 33;
+    const auto stamp = [](int64_t dts) {
+        AVPacket packet{.pts = dts, .dts = dts};
+        return *Demuxer::SenderStamp::Of(packet);
+    };
+    const struct {
+        const char* rule;
+        int64_t dts, earlier;
+        bool after, up_to;
+    } cases[] = {
+        {"the next picture", 3600, 0, true, false},
+        {"the same", 0, 0, false, true},
+        {"one before", 0, 3600, false, true},
+        {"the next across the wrap", kWrap + 100, kWrap - 3500, true, false},
+        {"counted on either side of the wrap", kWrap + 100, 100, false, true},
+        {"a sender that began anew", 0, 20 * 90'000, false, false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(Demuxer::IsAfter(stamp(test.dts), stamp(test.earlier)), test.after) << test.rule;
+        EXPECT_EQ(Demuxer::IsUpTo(stamp(test.dts), stamp(test.earlier)), test.up_to) << test.rule;
+    }
+}
+
+TEST(SenderStamps, ALinkFallsBehindAnotherOfItsStreamThatHasHadAPictureForLong) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto picture = [&](int number, int milliseconds_ago, uint8_t aircraft = 1) {
+        const uint8_t bytes[] = {aircraft, static_cast<uint8_t>(number)};
+        return Demuxer::ReceivedPicture{Packet::FromBytes(bytes),
+                                        {number * 3600, number * 3600},
+                                        now - std::chrono::milliseconds(milliseconds_ago)};
+    };
+    const std::vector<Demuxer::ReceivedPicture> link = {picture(1, 400), picture(2, 360)};
+    const struct {
+        const char* rule;
+        std::vector<Demuxer::ReceivedPicture> other;
+        bool behind;
+    } cases[] = {
+        {"it has had the next for long", {picture(1, 400), picture(2, 360), picture(3, 320)}, true},
+        {"not for long", {picture(1, 400), picture(2, 360), picture(3, 100)}, false},
+        {"it has had nothing more", {picture(1, 400), picture(2, 360)}, false},
+        {"it is behind", {picture(1, 400)}, false},
+        {"another aircraft", {picture(1, 400, 2), picture(2, 360, 2), picture(3, 320, 2)}, false},
+        {"one picture in common is enough", {picture(2, 360), picture(3, 320)}, true},
+    };
+    for (const auto& test : cases) EXPECT_EQ(Demuxer::FallsBehind(link, test.other, now), test.behind) << test.rule;
 }
 
 }  // namespace

@@ -45,8 +45,18 @@ public:
         return numbers;
     }
 
+    /// The longest time between two packets that the consumer took.
+    std::chrono::milliseconds LongestPause() const {
+        const auto times = taken.All();
+        std::chrono::steady_clock::duration longest{};
+        for (size_t index = 1; index < times.size(); ++index)
+            longest = std::max(longest, times[index] - times[index - 1]);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+    }
+
     std::shared_ptr<Demuxer::DemuxerManager> manager;
     Recorded<Packet> packets;
+    Recorded<std::chrono::steady_clock::time_point> taken;  ///< When each of `packets` was.
     Recorded<Picture> pictures;
     std::atomic<int> stalls = 0;
     std::atomic<bool> ended = false;
@@ -62,7 +72,10 @@ private:
         while (!_Stopping && !manager->IsEndOfInput()) {
             // Longer than any test's patience: an arrival or a stop must end the wait.
             const Packet packet = manager->GetLatestPacket(2 * kPatience);
-            if (packet) packets.Add(packet);
+            if (packet) {
+                taken.Add(std::chrono::steady_clock::now());
+                packets.Add(packet);
+            }
             if (packet || manager->IsEndOfInput()) decoder->SendPacket(packet);
             decoder->ReceiveFrame();
         }

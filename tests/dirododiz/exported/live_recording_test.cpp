@@ -69,6 +69,37 @@ TEST_F(LiveRecording, LosesNoPictureAcrossAnOutageAndShowsTheFirstKeyFrameAfterI
     }
 }
 
+TEST_F(LiveRecording, ShowsOnAndLosesNoPictureWhenTheActiveAdapterFails) {
+    NetworkLink links[] = {{"first", "10.1.0.1"}, {"second", "10.2.0.1"}};
+    // Long enough not to loop.
+    MakeClip("major.ts", {.frames = 750});
+    Recorded<std::chrono::steady_clock::time_point> shown;
+    host.on_picture = [&] { shown.Add(std::chrono::steady_clock::now()); };
+    host.record.local_address = links[0].Address().c_str();
+    ASSERT_TRUE(host.Open("udp://239.1.1.1:5000"));
+    const UdpSender sender("major.ts", {.host = "239.1.1.1", .adapters = {links[0].FarEnd(), links[1].FarEnd()}});
+    ASSERT_TRUE(host.WaitForPictures(25));
+
+    for (size_t active = 0; active < 2; ++active) {
+        const NetworkLink& standby = links[1 - active];
+        links[active].SetCarrier(false);
+        ASSERT_TRUE(log.WaitFor("switch to adapter " + standby.Name() + ", address: " + standby.Address()));
+        ASSERT_TRUE(host.WaitForPictures(25));
+        links[active].SetCarrier(true);
+        ASSERT_TRUE(host.WaitForPictures(25));  // time for the link to deliver again
+    }
+    host.Close();
+
+    const auto times = shown.All();
+    for (size_t index = 1; index < times.size(); ++index) {
+        EXPECT_LE(times[index] - times[index - 1], std::chrono::milliseconds(500)) << "picture " << index;
+    }
+    // Not a single stall, so one part.
+    const auto files = FindFiles("video", "vid_hd_");
+    ASSERT_THAT(files, ElementsAre(EndsWith(".part0.ts")));
+    EXPECT_GE(ExpectUnbrokenCopy(files, "major.ts").size(), 100u);
+}
+
 TEST_F(LiveRecording, KeepsTheTimeOfAnRtmpStream) {
     const RtmpServer server(MakeClip("major.ts", {.frames = 500}));
     ASSERT_TRUE(host.Open(server.Url()));
