@@ -89,7 +89,7 @@ void VMuxerWebRtc::_SenderThread() {
     std::optional<std::string> failure;
     try {
         while (const Packet packet = _Queue.Pop()) _Send(packet);
-        if (_Lost) failure = "";
+        if (_Lost) failure = Format("VMuxerWebRtc: the connection is lost: %s", zu_rtc_sender_get_error(_Sender.get()));
     } catch (...) {
         ReportCurrentException([&](ErrorCode, const std::string& text) { failure = text; });
     }

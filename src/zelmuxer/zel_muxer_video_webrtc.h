@@ -34,7 +34,7 @@ private:
 /// Publishes H.264 to a media server over WebRTC, without pacing. Each picture is followed on the data channel by the
 /// latest flight metadata, as the text that the assembly plugin of type 1 makes of it.
 ///
-/// A lost connection is reported as `AVFormatError` with an empty text.
+/// A lost connection is reported as `AVFormatError`, with the reason in the text.
 class VMuxerWebRtc final : public VMuxer {
 public:
     /// Throws `std::invalid_argument` for a malformed URL and `RtcError` when there is no connection to be had.

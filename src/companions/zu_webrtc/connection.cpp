@@ -148,7 +148,13 @@ void Connection::_Watch() {
         _Changed.wait_until(lock, _Closing.get_token(), deadline(), [&] { return _EndState != 0; });
         if (_Closing.stop_requested()) return;
     }
-    const int state = _EndState != 0 ? _EndState : ZU_RTC_STATE_DISCONNECTED;
+    if (_EndState == 0) {
+        _EndState = ZU_RTC_STATE_DISCONNECTED;
+        _EndReason = "the peer has been silent for " + std::to_string(kSilenceLimit.count()) + " s";
+    }
+    const int state = _EndState;
+    // Before the report: its listener may ask why at once.
+    _Error = _EndReason;
     lock.unlock();
     if (_OnState) _OnState(state);
 }

@@ -28,6 +28,7 @@ public:
 
     /// 0 once connected, else an `errno` value.
     int Open(const char* url) noexcept;
+    /// Why `Open` failed, or, once the end of the connection has been reported, why it ended.
     const char* Error() const { return _Error.c_str(); }
     void Close() noexcept;
 

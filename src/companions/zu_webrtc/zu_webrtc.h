@@ -35,7 +35,8 @@ void zu_rtc_reciever_set_connect_state_changed_callback(zu_rtc_reciever* receive
 /// Blocks until the connection is up and returns 0, or returns an `errno` value. A silent server costs 5 s, and a peer
 /// that cannot be reached 10 s.
 int zu_rtc_reciever_open(zu_rtc_reciever* receiver, const char* url);
-/// Why `open` failed, in words. It belongs to the handle.
+/// Why `open` failed, in words; after one of the three ends has been reported, why the connection ended. It belongs
+/// to the handle.
 const char* zu_rtc_reciever_get_error(const zu_rtc_reciever* receiver);
 void zu_rtc_reciever_close(zu_rtc_reciever* receiver);
 void zu_rtc_reciever_destroy(zu_rtc_reciever* receiver);

@@ -193,6 +193,9 @@ TEST(WebRtc, TellsAnIdlePeerFromOneThatHasVanished) {
         return receiver.states.Size() == 2 && sender.states.Size() == 2;
     }));
     EXPECT_THAT(receiver.states.All(), ElementsAre(ZU_RTC_STATE_CONNECTED, testing::Ge(ZU_RTC_STATE_DISCONNECTED)));
+    // Each says why it has ended.
+    EXPECT_THAT(receiver.Error(), testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(std::string(zu_rtc_sender_get_error(sender.handle.get())), testing::Not(testing::IsEmpty()));
     EXPECT_THAT(idle_receiver.states.All(), ElementsAre(ZU_RTC_STATE_CONNECTED));
     EXPECT_THAT(idle_sender.states.All(), ElementsAre(ZU_RTC_STATE_CONNECTED));
 }

@@ -165,6 +165,17 @@ TEST_F(WebRtcPlayer, ChromiumDecodesAPushAndAForwardAndReceivesTheMetadataText) 
     EXPECT_THAT(server.Texts("push"), testing::Contains(testing::StartsWith("mode 0 height 10")));
 }
 
+TEST_F(WebRtcPlayer, APushThatLosesItsServerSaysWhy) {
+    WebRtcServer server;
+    Play();
+    ASSERT_TRUE(host->StartPush(server.Url("push").c_str(), 1'000'000, nullptr, nullptr, Reports::Callback, &reports));
+    ASSERT_TRUE(Decodes(server, "push"));
+    server.Kill();
+    ASSERT_TRUE(reports.WaitForSize(1));
+    EXPECT_EQ(reports.All().front().code, ZELErrorCodeC_AVFormatError);
+    EXPECT_THAT(reports.All().front().text, testing::MatchesRegex("VMuxerWebRtc: the connection is lost: .+"));
+}
+
 TEST_F(WebRtcPlayer, ForwardsLengthPrefixedPacketsAndComesBackWithTheServer) {
     std::optional<WebRtcServer> server(std::in_place);
     const RtmpServer source(MakeClip("major.ts"));
