@@ -62,6 +62,10 @@ public:
     /// In seconds from the file's start.
     double position() const;
     bool hasSound() const { return _Sound != nullptr; }
+    /// Paused on a picture, with no step or seek to serve.
+    bool restsOnPicture() const {
+        return _Timeline.With([](const PlaybackTimeline& timeline) { return timeline.restsOnPicture(); });
+    }
     const Demuxer::StreamParameters& video() const { return _File->facts().video; }
 
 private:

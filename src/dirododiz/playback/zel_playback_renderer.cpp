@@ -78,7 +78,7 @@ void PlayerPlaybackRenderer::_DisplayMajor(const QueuedFrame& major, const Playe
     if (!_Major.texture.Get()) return;
     if (_Intake.event && _Parameter.on_event) _Parameter.on_event(*_Intake.event);
     if (HasBytes(_Intake.metadata.records) && _Parameter.on_metadata) _Parameter.on_metadata(_Intake.metadata);
-    _HandOver();
+    _HandOver(_MajorReactor->restsOnPicture(), now);
 }
 
 bool PlayerPlaybackRenderer::_IsRateLimited(double now) {
@@ -104,16 +104,33 @@ void PlayerPlaybackRenderer::_RenderFrame(const QueuedFrame& major, const Queued
 }
 
 /// A slow encoder holds the picture up, and the clocks then drop what has become late.
-void PlayerPlaybackRenderer::_HandOver() {
+///
+/// While paused, the picture on show goes again at the file's frame rate: a receiver would otherwise freeze or give up
+/// on the stream, and changes to the display would never reach it.
+void PlayerPlaybackRenderer::_HandOver(bool paused, double now) {
     const QueuedFrame& picture = _Major.picture;
-    if (_HandedOver == picture.time) return;
+    const bool again = _HandedOver == picture.time;
+    if (again && !(paused && now >= _RepeatDue)) return;
     TexturePool::Record record;
     while (!record) {
         if (!_Pool->IsActive() || _Closing) return;
         record = _Pool->TakeFree(kPoolWait);
     }
     _Canvas->CopyTo(_Pool->Texture(record));
-    _Pool->Submit(std::move(record), _NextPoolStamp(picture.time), picture.frame.Metadata());
+    _Pool->Submit(std::move(record), again ? _RepeatPoolStamp() : _NextPoolStamp(picture.time),
+                  picture.frame.Metadata());
+    // One late repeat is made up for, but a long hold-up earns no burst.
+    const double interval = _RepeatInterval();
+    _RepeatDue = again ? std::max(_RepeatDue, now - interval) + interval : now + interval;
+}
+
+double PlayerPlaybackRenderer::_RepeatInterval() const {
+    return 1 / av_q2d(FrameRateOrDefault(_MajorReactor->video().frame_rate));
+}
+
+int64_t PlayerPlaybackRenderer::_RepeatPoolStamp() {
+    _PoolStamp += std::max<int64_t>(1, std::llround(_RepeatInterval() / av_q2d(_MajorReactor->video().time_base)));
+    return _PoolStamp;
 }
 
 /// The stamps keep the distances between the file's own, and take a seek or a break for one picture's duration.

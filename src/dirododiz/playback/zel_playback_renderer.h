@@ -49,7 +49,8 @@ public:
     PlayerPlaybackReactor& Major() { return *_MajorReactor; }
     DisplaySettings& Settings() { return _Settings; }
     FrameLock& Lock() { return _FrameLock; }
-    /// While it is active it gets every picture once, with a stamp that rises across seeks too.
+    /// While it is active it gets every picture once, and while paused the picture on show again at the file's frame
+    /// rate, with a stamp that rises across pauses and seeks too.
     const std::shared_ptr<TexturePool>& Pool() const { return _Pool; }
     /// Saves the major picture at the next refresh.
     void RequestSnapshot() { _SnapshotRequest = true; }
@@ -67,8 +68,10 @@ private:
     void _DisplayMajor(const QueuedFrame& major, const PlayerPlaybackReactor::Moment& moment);
     bool _IsRateLimited(double now);
     void _RenderFrame(const QueuedFrame& major, const QueuedFrame& sub, double now);
-    void _HandOver();
+    void _HandOver(bool paused, double now);
     int64_t _NextPoolStamp(const FrameTime& picture);
+    double _RepeatInterval() const;
+    int64_t _RepeatPoolStamp();
     void _HandleEnd();
 
     const InitParameter _Parameter;
@@ -89,6 +92,7 @@ private:
     double _RefreshedAt = 0;
     std::optional<FrameTime> _HandedOver;
     int64_t _PoolStamp = 0;
+    double _RepeatDue = 0;  ///< When the held picture goes to the pool again.
     PlaybackSnapshots _Snapshots;
 
     std::unique_ptr<PlayerPlaybackReactor> _SubReactor;  ///< Null without a sub file.

@@ -1,5 +1,7 @@
 #include <filesystem>
+#include <numeric>
 #include <set>
+#include <thread>
 
 #include "live_fixture.h"
 #include "support/receivers.h"
@@ -284,6 +286,73 @@ TEST_F(Outputs, APlaybackPlayerPushesAndForwardsAcrossASeek) {
         EXPECT_FALSE(std::is_sorted(numbers.begin(), numbers.end()));
     }
     for (const ClipPicture& picture : ReadClip("forward.mp4")) EXPECT_EQ(picture.checksum, original.at(picture.number));
+}
+
+TEST_F(Outputs, APausedPlaybackPlayerPushesItsPictureWithWhatIsDoneMeanwhile) {
+    Receiver pushed(Protocol::Udp, 7000);
+    ASSERT_TRUE(host.Open(MakeClip("clip.mp4", {.frames = 750})));
+    ASSERT_TRUE(StartPush(pushed.Url()));
+    ASSERT_TRUE(status.WaitForSize(1));
+    ASSERT_TRUE(pushed.WaitForPictures(10));
+    host->TogglePause();
+    ASSERT_TRUE(host.WaitForPictures());
+    const int held = host.PictureNumbers().back();
+
+    // Each picture as its metadata names it, and how bright it is.
+    std::vector<std::pair<int, double>> received;
+    const auto receive = [&] {
+        received.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Each look decodes the whole stream.
+        const auto pictures = ReadClip(pushed.File(), [&](const AVFrame& picture) {
+            const auto sum =
+                std::accumulate(picture.data[0], picture.data[0] + picture.linesize[0] * picture.height, 0.0);
+            received.emplace_back(-1, sum / (picture.linesize[0] * picture.height));
+        });
+        for (size_t index = 0; index < pictures.size() && index < received.size(); ++index) {
+            received[index].first = pictures[index].metadata ? int{pictures[index].metadata->position.flight_time} : -1;
+        }
+        return pictures;
+    };
+    const auto held_for = [&](const std::vector<ClipPicture>& pictures) {
+        std::vector<double> times;
+        for (size_t index = 0; index < pictures.size(); ++index) {
+            if (received[index].first == held) times.push_back(pictures[index].seconds);
+        }
+        return times.empty() ? 0 : times.back() - times.front();
+    };
+    const auto shown = [&](int number) {
+        return [&, number] {
+            receive();
+            return std::any_of(received.begin(), received.end(),
+                               [&](const auto& picture) { return picture.first == number; });
+        };
+    };
+    ASSERT_TRUE(WaitUntil([&] { return held_for(receive()) >= 2.5; }));
+    host->SetBrightness(0);
+    ASSERT_TRUE(WaitUntil([&] { return held_for(receive()) >= 5; }));
+    host->StepFrame();
+    ASSERT_TRUE(WaitUntil(shown(held + 1)));
+    host->SeekForward1s();
+    ASSERT_TRUE(WaitUntil(shown(held + 26)));
+    StopPush();
+
+    const auto pictures = pushed.Finish();
+    receive();
+    ASSERT_EQ(received.size(), pictures.size());
+    for (size_t i = 1; i < pictures.size(); ++i) ASSERT_GT(pictures[i].seconds, pictures[i - 1].seconds) << i;
+    std::vector<double> bright_held, dark_held;
+    for (size_t index = 0; index < pictures.size(); ++index) {
+        if (received[index].first != held) continue;
+        (received[index].second > 50 ? bright_held : dark_held).push_back(pictures[index].seconds);
+    }
+    // At the push's 25 pictures a second, first as they were and then darkened, and at last one step and a second on.
+    ASSERT_FALSE(bright_held.empty() || dark_held.empty());
+    EXPECT_LT(bright_held.back(), dark_held.front());
+    const double pause = dark_held.back() - bright_held.front();
+    EXPECT_GE(pause, 5);
+    EXPECT_NEAR((bright_held.size() + dark_held.size() - 1) / pause, 25, 2.5);
+    EXPECT_EQ(received.back().first, held + 26);
+    EXPECT_LT(received.back().second, 50);
 }
 
 class NetworkOutputs : public Outputs, public testing::WithParamInterface<Protocol> {

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 
 #include <gmock/gmock.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int64_t kPictureTicks = 90000 / 25;
 
-TEST(PlaybackRenderer, HandsEachPictureToThePoolOnceWithItsMetadataAndARisingStamp) {
+TEST(PlaybackRenderer, HandsEachPictureAndWhilePausedTheSameAgainToThePoolWithItsMetadataAndARisingStamp) {
     PlayerPlaybackRenderer renderer({});
     renderer.Open(MakeClip("clip.ts", {.frames = 100}), "");
     TexturePool& pool = *renderer.Pool();
@@ -22,29 +23,55 @@ TEST(PlaybackRenderer, HandsEachPictureToThePoolOnceWithItsMetadataAndARisingSta
     pool.SetActive(true);
     renderer.Major().togglePause();
     renderer.Play();
-    pool.ReturnEncodeFrame(pool.TakeEncodeFrame(kPatience));
-
-    const auto expect_next = [&](int number, int place) {
+    // Steps, seeks and repeats alike move the stamp on by one picture of the clip.
+    std::optional<int64_t> stamp;
+    int shown = -1;
+    int repeats = 0;
+    const auto take = [&] {
         const TexturePool::Record record = pool.TakeEncodeFrame(kPatience);
-        ASSERT_TRUE(record && record->data);
-        EXPECT_EQ(int{Metadata::FromWire(*record->data)->position.flight_time}, number);
-        EXPECT_EQ(record->pts, place * kPictureTicks);
-        Platform::SharedPicture::Open(pool.Handles()[record->index])
-            ->Access(record->acquire_key, record->release_key, kPatience, [&](Platform::Picture& canvas) {
-                const Image image = Image::Of(canvas.Read());
-                EXPECT_EQ(ReadNumber(1920, 1080, [&](int x, int y) { return image.At(x, y).green; }), number);
-            });
+        ASSERT_TRUE(record);
+        if (stamp) {
+            EXPECT_EQ(record->pts, *stamp + kPictureTicks);
+        }
+        stamp = record->pts;
+        // The file's first picture, shown before the seek below, comes without its metadata.
+        const int number = record->data ? int{Metadata::FromWire(*record->data)->position.flight_time} : -1;
+        if (number >= 0) {
+            Platform::SharedPicture::Open(pool.Handles()[record->index])
+                ->Access(record->acquire_key, record->release_key, kPatience, [&](Platform::Picture& canvas) {
+                    const Image image = Image::Of(canvas.Read());
+                    EXPECT_EQ(ReadNumber(1920, 1080, [&](int x, int y) { return image.At(x, y).green; }), number);
+                });
+        }
+        repeats += number == shown;
+        shown = number;
         pool.ReturnEncodeFrame(record);
     };
+    const auto expect_next = [&](int number) {
+        const int before = shown;
+        while (shown != number && !testing::Test::HasFailure()) {
+            take();
+            if (shown != number) {
+                ASSERT_EQ(shown, before);
+            }
+        }
+    };
+    const auto expect_repeated = [&](int times) {
+        const int before = repeats;
+        for (int count = 0; count < times && !testing::Test::HasFailure(); ++count) take();
+        EXPECT_EQ(repeats, before + times) << shown;
+    };
     renderer.Major().seekRelative(2);
-    expect_next(50, 1);
+    expect_next(50);
+    expect_repeated(3);
     renderer.Settings().Set(&DisplayOptions::language, ZELLanguage::Korean);
     renderer.Major().stepFrame();
-    expect_next(51, 2);
+    expect_next(51);
+    expect_repeated(3);
     renderer.Major().seekRelative(-1);
-    expect_next(26, 3);
+    expect_next(26);
     renderer.Major().stepFrame();
-    expect_next(27, 4);
+    expect_next(27);
 }
 
 TEST(PlaybackRenderer, StopsWhileTheEncoderHoldsEveryTexture) {
