@@ -110,9 +110,11 @@ std::string MakeAnswer(const Settings& settings, const std::string& local_addres
 
     std::string sdp = "v=0\r\no=" + settings.channel_id + " 0 0 IN IP4 " + local_address + "\r\n";
     sdp += "s=Play\r\nc=IN IP4 " + local_address + "\r\nt=0 0\r\n";
-    // Port 9 is the custom for an end that receives nothing.
-    sdp +=
-        target.tcp ? "m=video 9 TCP/RTP/AVP 96\r\na=setup:active\r\na=connection:new\r\n" : "m=video 9 RTP/AVP 96\r\n";
+    // Port 9 is the custom for an end that receives nothing, and for one that connects. A platform may take datagrams
+    // only from the port that the answer names.
+    const std::string udp_port = std::to_string(settings.rtp_port != 0 ? settings.rtp_port : 9);
+    sdp += target.tcp ? "m=video 9 TCP/RTP/AVP 96\r\na=setup:active\r\na=connection:new\r\n"
+                      : "m=video " + udp_port + " RTP/AVP 96\r\n";
     return sdp + "a=sendonly\r\na=rtpmap:96 PS/90000\r\ny=" + ssrc + "\r\n";
 }
 

@@ -67,6 +67,10 @@ Device::Clock::time_point Device::Work() {
     return std::min(_NextRegistration, _NextKeepalive);
 }
 
+void Device::HangUp(uint32_t ssrc, const std::string& reason) {
+    if (_Call && !_Call->invitation && _Call->target.ssrc == ssrc) _HangUp(reason);
+}
+
 void Device::Leave() {
     _Leaving = true;
     _HangUp("the device unregisters");

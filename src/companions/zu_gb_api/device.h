@@ -27,6 +27,8 @@ public:
     /// Does what is due, and says when to be called again. Call it also after every step of the root.
     Clock::time_point Work();
 
+    /// Ends the call to `ssrc`, if it is the one going on, as `gb_stream_hang_up` says.
+    void HangUp(uint32_t ssrc, const std::string& reason);
     /// Ends the stream and withdraws the registration. `Work` is not called afterwards.
     void Leave();
     bool HasLeft() const { return !_Link || !_Link->IsBusy(); }

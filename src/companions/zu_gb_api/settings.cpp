@@ -41,6 +41,7 @@ Settings::Settings(const gb_stream_info& stream, const gb_platform_info& platfor
       platform_port(Port(Text(platform.platform_port), kSipPort)),
       local_port(Port(Text(platform.local_port), 0)),
       password(Text(platform.password)),
+      rtp_port(stream.rtp_port),
       expires(std::max(platform.expires, 1)),
       keepalive(extra.keepalive_seconds ? extra.keepalive_seconds : kKeepaliveSeconds) {}
 

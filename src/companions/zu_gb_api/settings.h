@@ -32,6 +32,7 @@ struct Settings {
     std::optional<uint16_t> platform_port;  ///< Both ports are empty when their text is no port number.
     std::optional<uint16_t> local_port;
     std::string password;
+    uint16_t rtp_port;
     std::chrono::seconds expires;
     std::chrono::seconds keepalive;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <sofia-sip/su_log.h>
 #include <sofia-sip/su_uniqueid.h>
@@ -43,6 +44,12 @@ public:
         _Wake();
     }
 
+    void HangUp(uint32_t ssrc, std::string reason) {
+        const std::lock_guard lock(_Mutex);
+        _HangUps.emplace_back(ssrc, std::move(reason));
+        _Interrupt();
+    }
+
     void End() {
         const std::lock_guard lock(_Mutex);
         _Events = {};
@@ -67,6 +74,11 @@ private:
     void _Wake() {
         _Superseded = true;
         _Changed.notify_all();
+        _Interrupt();
+    }
+
+    /// Ends the thread's present step.
+    void _Interrupt() {
         su_msg_r message = SU_MSG_R_INIT;
         const auto nothing = [](su_root_magic_t*, su_msg_r, su_msg_arg_t*) {};
         if (_Root && su_msg_create(message, su_root_task(_Root.get()), su_task_null, nothing, 0) == 0) {
@@ -79,6 +91,7 @@ private:
         _Changed.wait(lock, [&] { return _Ending || (_Superseded && _Wanted); });
         if (_Ending) return std::nullopt;
         _Superseded = false;
+        _HangUps.clear();
         return _Wanted;
     }
 
@@ -92,11 +105,19 @@ private:
         };
         Device device(_Root.get(), settings,
                       {std::bind_front(&Server::_OnStatus, this), std::bind_front(&Server::_OnRequest, this)});
-        while (!_IsSuperseded()) step_until(device.Work());
+        while (!_IsSuperseded()) {
+            for (const auto& [ssrc, reason] : _TakeHangUps()) device.HangUp(ssrc, reason);
+            step_until(device.Work());
+        }
 
         device.Leave();
         const auto deadline = Device::Clock::now() + kFarewellTime;
         while (!device.HasLeft() && Device::Clock::now() < deadline) step_until(deadline);
+    }
+
+    std::vector<std::pair<uint32_t, std::string>> _TakeHangUps() {
+        const std::lock_guard lock(_Mutex);
+        return std::exchange(_HangUps, {});
     }
 
     bool _IsSuperseded() {
@@ -125,7 +146,8 @@ private:
     std::condition_variable _Changed;
     gb_events _Events{};
     std::optional<Settings> _Wanted;
-    bool _Superseded = false;  ///< `_Wanted` has changed since the thread last took it.
+    bool _Superseded = false;                                ///< `_Wanted` has changed since the thread last took it.
+    std::vector<std::pair<uint32_t, std::string>> _HangUps;  ///< For the device that is being served.
     bool _Ending = false;
     Root _Root;  ///< Made, stepped and destroyed by the thread; others only wake it.
 };
@@ -220,4 +242,8 @@ void gb_stream_register(const gb_stream_info* stream, const gb_platform_info* pl
 
 void gb_stream_unregister() {
     WithListeningServer([](Server& server) { server.Want(std::nullopt); });
+}
+
+void gb_stream_hang_up(uint32_t ssrc, const char* reason) {
+    WithListeningServer([&](Server& server) { server.HangUp(ssrc, reason ? reason : ""); });
 }

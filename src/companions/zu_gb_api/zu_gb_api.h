@@ -55,6 +55,7 @@ struct gb_stream_info {
     const char* app;
     const char* stream;
     const char* channel_id;
+    uint16_t rtp_port;  ///< Where RTP over UDP leaves from, which the answer to an offer names; 0 when unknown.
 };
 
 struct gb_platform_info {
@@ -78,5 +79,8 @@ struct gb_extra_info {
 void gb_stream_register(const gb_stream_info* stream, const gb_platform_info* platform, const gb_extra_info* extra);
 /// Ends the stream and the registration, if there are any.
 void gb_stream_unregister();
+/// Ends the call whose stream goes to `ssrc`, if there is one, with a BYE to the platform; the caller has failed to
+/// send it. The stream's end is then requested and reported as usual, with `reason` in the status text.
+void gb_stream_hang_up(uint32_t ssrc, const char* reason);
 
 }  // extern "C"

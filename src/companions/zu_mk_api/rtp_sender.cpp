@@ -9,19 +9,21 @@ constexpr size_t kMaxUnsentPackets = 1500;  // About 2 MB: some seconds of video
 
 }  // namespace
 
-RtpSender::RtpSender(asio::io_context& context, uint32_t ssrc, bool tcp, Result on_result)
-    : _OverTcp(tcp), _OnResult(std::move(on_result)), _Tcp(context), _Udp(context), _Packer(ssrc, tcp) {}
+RtpSender::RtpSender(asio::io_context& context, uint32_t ssrc, UdpSocket udp, bool tcp, Result on_result)
+    : _OverTcp(tcp), _OnResult(std::move(on_result)), _Tcp(context), _Udp(std::move(udp)), _Packer(ssrc, tcp) {}
 
 void RtpSender::Connect(const std::string& address, uint16_t port) {
     std::error_code error;
     const auto host = asio::ip::make_address(address, error);
+    if (!error && !_OverTcp && !_Udp) error = asio::error::bad_descriptor;
     if (error) return _Fail(error);
 
-    auto done = [self = shared_from_this()](const std::error_code& result) { self->_OnConnected(result); };
     if (_OverTcp) {
-        _Tcp.async_connect({host, port}, done);
+        _Tcp.async_connect({host, port},
+                           [self = shared_from_this()](const std::error_code& result) { self->_OnConnected(result); });
     } else {
-        _Udp.async_connect({host, port}, done);
+        _Receiver = {host, port};
+        _OnConnected({});
     }
 }
 
@@ -43,7 +45,6 @@ void RtpSender::Close() {
     _Closed = true;
     std::error_code ignored;
     _Tcp.close(ignored);
-    _Udp.close(ignored);
 }
 
 void RtpSender::_OnConnected(const std::error_code& error) {
@@ -52,7 +53,7 @@ void RtpSender::_OnConnected(const std::error_code& error) {
 
     std::error_code ignored;
     if (_OverTcp) _Tcp.set_option(asio::ip::tcp::no_delay(true), ignored);
-    _LocalPort = _OverTcp ? _Tcp.local_endpoint(ignored).port() : _Udp.local_endpoint(ignored).port();
+    _LocalPort = _OverTcp ? _Tcp.local_endpoint(ignored).port() : _Udp->local_endpoint(ignored).port();
     _Connected = true;
     _OnResult(_LocalPort, {});
     _WriteNext();
@@ -64,7 +65,7 @@ void RtpSender::_WriteNext() {
     if (_OverTcp) {
         asio::async_write(_Tcp, asio::buffer(_Unsent.front()), done);
     } else {
-        _Udp.async_send(asio::buffer(_Unsent.front()), done);
+        _Udp->async_send_to(asio::buffer(_Unsent.front()), _Receiver, done);
     }
 }
 

@@ -17,8 +17,10 @@ namespace ZEL::Mk {
 class RtpSender : public std::enable_shared_from_this<RtpSender> {
 public:
     using Result = std::function<void(uint16_t local_port, const std::error_code& error)>;
+    using UdpSocket = std::shared_ptr<asio::ip::udp::socket>;
 
-    RtpSender(asio::io_context& context, uint32_t ssrc, bool tcp, Result on_result);
+    /// Over UDP it sends from `udp`, which the receivers of a source share, so that the port can be named beforehand.
+    RtpSender(asio::io_context& context, uint32_t ssrc, UdpSocket udp, bool tcp, Result on_result);
 
     void Connect(const std::string& address, uint16_t port);
     void Send(const Pack& pack);
@@ -34,7 +36,8 @@ private:
     const bool _OverTcp;
     const Result _OnResult;
     asio::ip::tcp::socket _Tcp;
-    asio::ip::udp::socket _Udp;
+    const UdpSocket _Udp;
+    asio::ip::udp::endpoint _Receiver;
     RtpPacker _Packer;
     std::deque<Bytes> _Unsent;
     uint16_t _LocalPort = 0;

@@ -54,6 +54,15 @@ uint32_t ParseSsrc(const char* text) {
     return static_cast<uint32_t>(std::strtoll(text, nullptr, 10));
 }
 
+/// Null when no port can be had; sending over UDP then fails.
+RtpSender::UdpSocket OpenUdpSocket(asio::io_context& context) {
+    auto socket = std::make_shared<asio::ip::udp::socket>(context);
+    std::error_code error;
+    socket->open(asio::ip::udp::v4(), error);
+    if (!error) socket->bind({asio::ip::address_v4::any(), 0}, error);
+    return error ? nullptr : socket;
+}
+
 }  // namespace
 }  // namespace ZEL::Mk
 
@@ -73,6 +82,8 @@ struct mk_frame {
 struct mk_media {
     std::string name;
     std::shared_ptr<Network> network;
+    RtpSender::UdpSocket udp;  ///< Used on the network thread alone, once made.
+    uint16_t udp_port = 0;
 
     std::mutex mutex;  ///< Guards all below. Callbacks run without it.
     bool has_track = false;
@@ -139,6 +150,9 @@ mk_media* mk_media_create(const char* vhost, const char* app, const char* stream
         auto media = std::make_unique<mk_media>();
         media->name = std::string(vhost) + '/' + app + '/' + stream;
         media->network = environment.network;
+        media->udp = OpenUdpSocket(media->network->Context());
+        std::error_code error;
+        if (media->udp) media->udp_port = media->udp->local_endpoint(error).port();
         return media.release();
     });
 }
@@ -189,13 +203,17 @@ void mk_media_start_send_rtp(mk_media* media, const char* address, uint16_t port
         };
         asio::io_context& context = media->network->Context();
         const auto sender =
-            std::make_shared<RtpSender>(context, ParseSsrc(ssrc), transport != MK_TRANSPORT_UDP, report);
+            std::make_shared<RtpSender>(context, ParseSsrc(ssrc), media->udp, transport != MK_TRANSPORT_UDP, report);
 
         const std::lock_guard lock(media->mutex);
         media->StopSending(ParseSsrc(ssrc));
         media->senders[ParseSsrc(ssrc)] = sender;
         asio::post(context, [=] { sender->Connect(host, port); });
     });
+}
+
+uint16_t mk_media_get_rtp_port(const mk_media* media) {
+    return media->udp_port;
 }
 
 void mk_media_stop_send_rtp(mk_media* media, const char* ssrc) {

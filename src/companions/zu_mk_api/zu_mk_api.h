@@ -56,5 +56,7 @@ using on_mk_media_send_rtp_result = void (*)(void* user, uint16_t local_port, in
 void mk_media_start_send_rtp(mk_media* media, const char* address, uint16_t port, const char* ssrc, int transport,
                              on_mk_media_send_rtp_result callback, void* user);
 void mk_media_stop_send_rtp(mk_media* media, const char* ssrc);
+/// The one local port from which a source sends RTP over UDP, to every receiver; 0 when it has none.
+uint16_t mk_media_get_rtp_port(const mk_media* media);
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 #include "dirododiz/gb28181/zel_gb28181_send_rtp_pipeline.h"
 
 #include "dirododiz/gb28181/zel_gb28181_source.h"
+#include "zelcommon/zel_log.h"
 
 namespace ZEL {
 namespace {
@@ -51,8 +52,12 @@ bool Gb28181SendRtpPipeline::Register(Owner owner, const InitParameter& paramete
 
     _Session->on_event = std::move(on_event);
     _Session->registered = true;
-    const gb_stream_info stream{kSchema, kVirtualHost, kApplication, _Session->stream.c_str(),
-                                platform.device_id.c_str()};
+    const gb_stream_info stream{kSchema,
+                                kVirtualHost,
+                                kApplication,
+                                _Session->stream.c_str(),
+                                platform.device_id.c_str(),
+                                _Session->source->RtpPort()};
     const gb_platform_info login{.device_id = platform.device_id.c_str(),
                                  .local_port = platform.local_port.c_str(),
                                  .platform_address = platform.platform_address.c_str(),
@@ -136,12 +141,22 @@ void Gb28181SendRtpPipeline::_OnGbStreamRequest(void* session, int request, cons
 
     if (request == GB_REQUEST_START) {
         self._Session->source->StartSending(gb_device_info_get_rtp_dst_ip(info), gb_device_info_get_rtp_dst_port(info),
-                                            gb_device_info_get_rtp_ssrc(info), gb_device_info_get_rtp_transport(info));
+                                            gb_device_info_get_rtp_ssrc(info), gb_device_info_get_rtp_transport(info),
+                                            _OnSendResult);
     } else if (request == GB_REQUEST_STOP) {
         self._Session->source->StopSending();
     } else {
         self._Unregister();
     }
+}
+
+/// Takes no lock: the network thread that calls it may be the one that a release of the device is waiting for.
+void Gb28181SendRtpPipeline::_OnSendResult(void* ssrc, uint16_t, int status, const char* text) {
+    if (status == 0) return;
+    Print("%s\n", text);
+    LogError("Gb28181SendRtpPipeline: %s", text);
+    // The platform would otherwise wait for a stream that never comes; hearing the end, it may ask again.
+    gb_stream_hang_up(Gb28181Source::SsrcOf(ssrc), text);
 }
 
 }  // namespace ZEL

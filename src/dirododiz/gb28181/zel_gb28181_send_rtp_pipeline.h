@@ -63,6 +63,7 @@ private:
 
     static void _OnGbStatusEvent(void* session, int kind, int flag, const char* text);
     static void _OnGbStreamRequest(void* session, int request, const gb_device_info* info);
+    static void _OnSendResult(void* ssrc, uint16_t local_port, int status, const char* text);
 
     std::mutex _Mutex;
     std::unique_ptr<Session> _Session;

@@ -45,12 +45,14 @@ void Gb28181Source::PushPacket(const Packet& packet) {
     if (packet) _Packets.PushDroppingOldest(packet, kQueueLimit);
 }
 
-void Gb28181Source::StartSending(const char* address, const char* port, int ssrc, bool tcp) {
+void Gb28181Source::StartSending(const char* address, const char* port, int ssrc, bool tcp,
+                                 on_mk_media_send_rtp_result on_result) {
     if (!_Registered) return LogError("mk_media_source is regist fail, can't send rtp");
     StopSending();
     _Ssrc = std::to_string(ssrc);
+    void* const user = reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(ssrc)));
     mk_media_start_send_rtp(_Media.get(), address, static_cast<uint16_t>(std::strtol(port, nullptr, 10)), _Ssrc.c_str(),
-                            tcp ? MK_TRANSPORT_TCP : MK_TRANSPORT_UDP, _Print, nullptr);
+                            tcp ? MK_TRANSPORT_TCP : MK_TRANSPORT_UDP, on_result, user);
 }
 
 void Gb28181Source::StopSending() {
@@ -81,10 +83,6 @@ void Gb28181Source::_OnMediaRegist(void* self, const mk_media* source, int regis
         LogError("mk_media_source is regist fail");
     }
     if (!registered) LogInfo("mk_media_source is Unregist");
-}
-
-void Gb28181Source::_Print(void*, uint16_t, int status, const char* text) {
-    if (status != 0) Print("%s\n", text);
 }
 
 }  // namespace ZEL

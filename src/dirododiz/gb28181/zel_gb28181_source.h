@@ -24,16 +24,20 @@ public:
 
     void PushPacket(const Packet& packet);
 
-    void StartSending(const char* address, const char* port, int ssrc, bool tcp);
+    /// `on_result` hears, on the network thread, that the way is open or that sending has failed for good. It may be
+    /// called after the source is gone, and so its user value is not the source but the SSRC (`SsrcOf`).
+    void StartSending(const char* address, const char* port, int ssrc, bool tcp, on_mk_media_send_rtp_result on_result);
+    static uint32_t SsrcOf(void* user) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user)); }
     /// Does nothing when nothing is sent.
     void StopSending();
+    /// The local port of RTP over UDP; 0 when there is none.
+    uint16_t RtpPort() const { return mk_media_get_rtp_port(_Media.get()); }
 
 private:
     void _SendThread();
     void _Send(const Packet& packet);
 
     static void _OnMediaRegist(void* self, const mk_media* source, int registered);
-    static void _Print(void* user, uint16_t local_port, int status, const char* text);
 
     const AVRational _TimeBase;
     AnnexBConverter _Converter;

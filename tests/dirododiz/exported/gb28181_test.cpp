@@ -1,5 +1,9 @@
 /// A live player as a GB/T 28181 device, with sipp and GStreamer as its platform.
 #include <random>
+#include <regex>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
 
 #include "live_fixture.h"
 #include "support/gb_platform.h"
@@ -81,6 +85,38 @@ TEST_F(Gb28181, SendsTheStreamUnchangedOverBothTransportsUntilThePlatformHangsUp
     EXPECT_TRUE(registrar.WaitFor("Expires: 0", 2));
     EXPECT_THAT(Codes(), ElementsAre(17, 19, 18, 19, 18, 16));
     EXPECT_EQ(log.Count(kGbPassword) + events.Count(kGbPassword), 0);
+}
+
+TEST_F(Gb28181, APlatformThatDoesNotTakeTheTcpConnectionIsHungUpOnWithTheReason) {
+    Play();
+    SwitchOn(host);
+    ASSERT_TRUE(events.WaitFor("registered"));
+
+    GbCall().Invite(GbOffer(9000, true));
+    const auto acknowledged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(events.WaitForSize(3) && registrar.WaitFor("BYE sip:"));
+    EXPECT_LT(std::chrono::steady_clock::now() - acknowledged, std::chrono::seconds(3));
+    EXPECT_THAT(Codes(), ElementsAre(17, 19, 18));
+    EXPECT_THAT(events.All().back().text, testing::MatchesRegex("stream stopped: RTP from .* to 127.0.0.1:9000: "
+                                                                "Connection refused"));
+    EXPECT_EQ(log.Count("to 127.0.0.1:9000: Connection refused"), 1);
+}
+
+TEST_F(Gb28181, TheAnswerOverUdpNamesThePortThatTheStreamComesFrom) {
+    Play();
+    SwitchOn(host);
+    ASSERT_TRUE(events.WaitFor("registered"));
+    asio::io_context context;
+    asio::ip::udp::socket platform(context, {asio::ip::make_address_v4("127.0.0.1"), 9000});
+
+    const std::string messages = GbCall().Invite(GbOffer(9000, false));
+    std::smatch answer;
+    ASSERT_TRUE(std::regex_search(messages, answer, std::regex("m=video (\\d+) RTP/AVP 96\r?\n")));
+    ASSERT_TRUE(WaitUntil([&] { return platform.available() > 0; }));
+    std::vector<uint8_t> datagram(platform.available());
+    asio::ip::udp::endpoint sender;
+    platform.receive_from(asio::buffer(datagram), sender);
+    EXPECT_EQ(std::to_string(sender.port()), answer[1].str());
 }
 
 TEST_F(Gb28181, AWrongPasswordReachesTheHostAndTheRightOneThenWorks) {
