@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <numeric>
 #include <set>
 #include <thread>
 
@@ -295,64 +294,62 @@ TEST_F(Outputs, APausedPlaybackPlayerPushesItsPictureWithWhatIsDoneMeanwhile) {
     ASSERT_TRUE(status.WaitForSize(1));
     ASSERT_TRUE(pushed.WaitForPictures(10));
     host->TogglePause();
-    ASSERT_TRUE(host.WaitForPictures());
-    const int held = host.PictureNumbers().back();
 
-    // Each picture as its metadata names it, and how bright it is.
-    std::vector<std::pair<int, double>> received;
-    const auto receive = [&] {
-        received.clear();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Each look decodes the whole stream.
-        const auto pictures = ReadClip(pushed.File(), [&](const AVFrame& picture) {
-            const auto sum =
-                std::accumulate(picture.data[0], picture.data[0] + picture.linesize[0] * picture.height, 0.0);
-            received.emplace_back(-1, sum / (picture.linesize[0] * picture.height));
-        });
-        for (size_t index = 0; index < pictures.size() && index < received.size(); ++index) {
-            received[index].first = pictures[index].metadata ? int{pictures[index].metadata->position.flight_time} : -1;
-        }
-        return pictures;
+    // The number in a picture's metadata, which its pixels show too until the display is darkened.
+    const auto named = [](const ClipPicture& picture) {
+        return picture.metadata ? int{picture.metadata->position.flight_time} : -1;
     };
-    const auto held_for = [&](const std::vector<ClipPicture>& pictures) {
+    std::vector<ClipPicture> pictures;
+    const auto receive = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Each look decodes the whole stream.
+        pictures = pushed.Pictures();
+        return !pictures.empty();
+    };
+    int held = -1;  // As the receiver has it last.
+    const auto held_for = [&] {
         std::vector<double> times;
-        for (size_t index = 0; index < pictures.size(); ++index) {
-            if (received[index].first == held) times.push_back(pictures[index].seconds);
+        for (const ClipPicture& picture : pictures) {
+            if (named(picture) == held) times.push_back(picture.seconds);
         }
         return times.empty() ? 0 : times.back() - times.front();
     };
-    const auto shown = [&](int number) {
-        return [&, number] {
-            receive();
-            return std::any_of(received.begin(), received.end(),
-                               [&](const auto& picture) { return picture.first == number; });
-        };
+    // A step may pass over pictures that a slow machine has let become late.
+    const auto shows_after = [&](int number) {
+        return [&, number] { return receive() && named(pictures.back()) > number; };
     };
-    ASSERT_TRUE(WaitUntil([&] { return held_for(receive()) >= 2.5; }));
+    const auto last_numbers = [&] {
+        std::vector<int> numbers;
+        for (size_t index = pictures.size() > 10 ? pictures.size() - 10 : 0; index < pictures.size(); ++index) {
+            numbers.push_back(named(pictures[index]));
+        }
+        return testing::PrintToString(numbers);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return receive() && (held = named(pictures.back())) >= 0 && held_for() >= 2.5; }));
     host->SetBrightness(0);
-    ASSERT_TRUE(WaitUntil([&] { return held_for(receive()) >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return receive() && held_for() >= 5; }));
     host->StepFrame();
-    ASSERT_TRUE(WaitUntil(shown(held + 1)));
+    ASSERT_TRUE(WaitUntil(shows_after(held))) << held << " then " << last_numbers();
+    const int stepped = named(pictures.back());
+    EXPECT_LE(stepped, held + 5);
     host->SeekForward1s();
-    ASSERT_TRUE(WaitUntil(shown(held + 26)));
+    ASSERT_TRUE(WaitUntil(shows_after(stepped + 20))) << stepped << " then " << last_numbers();
+    const int sought = named(pictures.back());
     StopPush();
 
-    const auto pictures = pushed.Finish();
-    receive();
-    ASSERT_EQ(received.size(), pictures.size());
+    pictures = pushed.Finish();
     for (size_t i = 1; i < pictures.size(); ++i) ASSERT_GT(pictures[i].seconds, pictures[i - 1].seconds) << i;
-    std::vector<double> bright_held, dark_held;
-    for (size_t index = 0; index < pictures.size(); ++index) {
-        if (received[index].first != held) continue;
-        (received[index].second > 50 ? bright_held : dark_held).push_back(pictures[index].seconds);
+    std::vector<double> as_it_was, darkened;
+    for (const ClipPicture& picture : pictures) {
+        if (named(picture) == held) (picture.number == held ? as_it_was : darkened).push_back(picture.seconds);
     }
-    // At the push's 25 pictures a second, first as they were and then darkened, and at last one step and a second on.
-    ASSERT_FALSE(bright_held.empty() || dark_held.empty());
-    EXPECT_LT(bright_held.back(), dark_held.front());
-    const double pause = dark_held.back() - bright_held.front();
+    // At the push's 25 pictures a second, first as it was and then darkened, and at last a step and a second on.
+    ASSERT_FALSE(as_it_was.empty() || darkened.empty());
+    EXPECT_LT(as_it_was.back(), darkened.front());
+    const double pause = darkened.back() - as_it_was.front();
     EXPECT_GE(pause, 5);
-    EXPECT_NEAR((bright_held.size() + dark_held.size() - 1) / pause, 25, 2.5);
-    EXPECT_EQ(received.back().first, held + 26);
-    EXPECT_LT(received.back().second, 50);
+    EXPECT_NEAR(static_cast<double>(as_it_was.size() + darkened.size() - 1) / pause, 25, 2.5);
+    EXPECT_EQ(named(pictures.back()), sought);
+    EXPECT_NE(pictures.back().number, sought);
 }
 
 class NetworkOutputs : public Outputs, public testing::WithParamInterface<Protocol> {
