@@ -34,15 +34,13 @@ TEST(PlaybackRenderer, HandsEachPictureAndWhilePausedTheSameAgainToThePoolWithIt
             EXPECT_EQ(record->pts, *stamp + kPictureTicks);
         }
         stamp = record->pts;
-        // The file's first picture, shown before the seek below, comes without its metadata.
-        const int number = record->data ? int{Metadata::FromWire(*record->data)->position.flight_time} : -1;
-        if (number >= 0) {
-            Platform::SharedPicture::Open(pool.Handles()[record->index])
-                ->Access(record->acquire_key, record->release_key, kPatience, [&](Platform::Picture& canvas) {
-                    const Image image = Image::Of(canvas.Read());
-                    EXPECT_EQ(ReadNumber(1920, 1080, [&](int x, int y) { return image.At(x, y).green; }), number);
-                });
-        }
+        ASSERT_TRUE(record->data);
+        const int number = Metadata::FromWire(*record->data)->position.flight_time;
+        Platform::SharedPicture::Open(pool.Handles()[record->index])
+            ->Access(record->acquire_key, record->release_key, kPatience, [&](Platform::Picture& canvas) {
+                const Image image = Image::Of(canvas.Read());
+                EXPECT_EQ(ReadNumber(1920, 1080, [&](int x, int y) { return image.At(x, y).green; }), number);
+            });
         repeats += number == shown;
         shown = number;
         pool.ReturnEncodeFrame(record);
