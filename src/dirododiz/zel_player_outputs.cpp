@@ -178,11 +178,14 @@ void PlayerOutputs::Private::OpenPush(const PushRequest& request, const std::sto
 }
 
 OutputSource PlayerOutputs::Private::WaitForSource() {
-    do {
+    // Tasks run in order, so a stop that is waiting now was asked for after this start. Opening an encoder only to
+    // close it again is what made a storm of starts and stops run on for minutes.
+    while (stops_waiting == 0) {
         OutputSource source = describe();
         if (source.pool && !source.pool->Handles().empty() && IsPositive(source.major.time_base)) return source;
-    } while (stops_waiting == 0 && !closed.WaitFor(kSourcePoll));
-    throw Exception("The push was stopped before the source had opened", ErrorCode::InvalidObject, ZEL_HERE);
+        if (closed.WaitFor(kSourcePoll)) break;
+    }
+    throw Exception("The push was stopped before it had opened", ErrorCode::InvalidObject, ZEL_HERE);
 }
 
 PlayerOutputs::Private::Forwarding PlayerOutputs::Private::CreateForwarding(bool reencode, int64_t major_bit_rate,

@@ -101,7 +101,7 @@ TEST_F(Outputs, APushThatWaitsForItsSourceCanBeStopped) {
     ASSERT_TRUE(host.Open("udp://127.0.0.1:5000"));
     ASSERT_TRUE(StartPush("push.ts"));
     StopPush();
-    EXPECT_EQ(status.Count("before the source had opened"), 1u);
+    EXPECT_EQ(status.Count("stopped before it had opened"), 1u);
     ASSERT_TRUE(StartPush("push.ts"));
     EXPECT_LT(host.Close(), kPromptly);
 }
@@ -119,6 +119,46 @@ TEST_F(Outputs, APushCanBeRestartedFromItsDoneCallbackAndEndsWithThePlayer) {
     ASSERT_TRUE(host.WaitForPictures(10));
     host.Close();
     ExpectEncoded(ReadClip("second.mp4"), 1920, 1080);
+}
+
+TEST_F(Outputs, AStormOfStartsAndStopsFromSeveralThreadsEndsWithTheLastStop) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2500;
+    constexpr int kStops = kThreads * kRounds;
+    Play();
+    std::atomic<int> done = 0;
+    const auto storm = [&] {
+        const auto count = [](void* counter) { ++*static_cast<std::atomic<int>*>(counter); };
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&] {
+                for (int round = 0; round < kRounds; ++round) {
+                    StartPush("storm.ts");
+                    host->StopPush(count, &done);
+                }
+            });
+        }
+    };
+
+    storm();
+    ASSERT_TRUE(WaitUntil([&] { return done == kStops; })) << done;
+    // A push that still ran would write a few pictures' worth, and one that opened anew would empty the file.
+    const auto pushed = [] {
+        std::error_code none;
+        return std::filesystem::file_size("storm.ts", none);
+    };
+    const auto after_storm = pushed();
+    ASSERT_TRUE(host.WaitForPictures(25));
+    EXPECT_EQ(pushed(), after_storm);
+
+    const size_t opened = status.Count("Ok");
+    ASSERT_TRUE(StartPush("after.ts"));
+    ASSERT_TRUE(WaitUntil([&] { return status.Count("Ok") > opened; }));
+    ASSERT_TRUE(host.WaitForPictures(10));
+    storm();
+    EXPECT_LT(host.Close(), kPromptly);
+    EXPECT_EQ(done, 2 * kStops);
+    ExpectEncoded(ReadClip("after.ts"), 1920, 1080);
 }
 
 TEST_F(Outputs, APushOntoAFullDiskIsReportedAndThePictureGoesOn) {
