@@ -27,6 +27,12 @@ using DoneCallback = void (*)(void* user);
 /// player, which also records what it receives under "video" in `Config::GetOutPath()`. Anything else is a file and
 /// makes a playback player. An operation marked "Live" or "Playback" does nothing in the other kind.
 ///
+/// A "udp://host:port" source takes only what its host names: 0.0.0.0 (or "@") what any sender sends to any adapter;
+/// a loopback address what this machine sends; an address of one of its adapters what comes to that address through
+/// that adapter or from this machine; a broadcast address what is sent to it; any other host only what that host
+/// sends. It shares its port with no other program or player: a second one is refused with "Address already in use".
+/// A multicast group shares its port, as its receivers must, and each adapter takes only that group.
+///
 /// The picture is composed on a canvas of 1920 x 1080, which is then fitted into the window.
 ///
 /// Any thread may call any operation. None throws; settings return at once and show in the next picture. Texts are

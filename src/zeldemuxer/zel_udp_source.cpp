@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include <netinet/in.h>
+
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
 namespace ZEL::Demuxer {
@@ -13,6 +15,12 @@ constexpr int kMaxDatagramSize = 65536;
 constexpr std::chrono::milliseconds kStopCheckInterval{50};
 /// More datagrams than the longest examination of an input holds back.
 constexpr size_t kMaxArrivals = 100'000;
+
+/// Also the groups below 224.0.1.0, which are not failed over between adapters but are groups all the same.
+bool IsMulticast(const std::string& host) {
+    const auto address = Platform::ParseIpv4(host);
+    return address && IN_MULTICAST(*address);
+}
 
 /// Whether the bytes are whole transport packets, or several that are cut at any place.
 bool HasTransportSync(std::span<const uint8_t> bytes) {
@@ -32,9 +40,7 @@ bool HasTransportSync(std::span<const uint8_t> bytes) {
 }  // namespace
 
 UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop)
-    : _Stop(stop), _Datagram(kMaxDatagramSize) {
-    _Open(url, adapter_index);
-
+    : _Stop(stop), _Socket(_Open(url, adapter_index)), _Datagram(kMaxDatagramSize) {
     const auto read = [](void* self, uint8_t* target, int size) {
         try {
             return static_cast<UdpSource*>(self)->_Read({target, static_cast<size_t>(size)});
@@ -58,26 +64,18 @@ ArrivalTime UdpSource::ArrivalOf(int64_t position) {
     return _Arrivals.front().time;
 }
 
-void UdpSource::_Open(const std::string& url, unsigned adapter_index) {
-    if (ClassifyUrl(url) == ProtocolClass::UdpMulticast) {
-        // FFmpeg's own socket would mix the datagrams of all adapters.
-        const UdpEndpoint endpoint = SplitUrl(url);
-        try {
-            _Multicast.emplace(
-                Platform::MulticastSocket::Options{endpoint.host, endpoint.port, adapter_index, kSocketBufferSize});
-        } catch (const std::system_error& error) {
-            ThrowOpenFailure(url, AVERROR(error.code().value()));
-        }
-        return;
+UdpSource::Socket UdpSource::_Open(const std::string& url, unsigned adapter_index) try {
+    const UdpEndpoint endpoint = SplitUrl(url);
+    // FFmpeg's own socket would mix the datagrams of all adapters, and let anybody share its port.
+    if (IsMulticast(endpoint.host)) {
+        return Socket(
+            std::in_place_type<Platform::MulticastSocket>,
+            Platform::MulticastSocket::Options{endpoint.host, endpoint.port, adapter_index, kSocketBufferSize});
     }
-
-    // No FIFO: our own thread drains the socket, so FFmpeg need not start another in front of it.
-    Dictionary options{{"buffer_size", std::to_string(kSocketBufferSize)}, {"reuse", "1"}, {"fifo_size", "0"}};
-    const AVIOInterruptCB interrupt = InterruptOn(_Stop);
-    AVIOContext* unicast = nullptr;
-    const int result = avio_open2(&unicast, url.c_str(), AVIO_FLAG_READ, &interrupt, options.Address());
-    if (result < 0) ThrowOpenFailure(url, result);
-    _Unicast.reset(unicast);
+    return Socket(std::in_place_type<Platform::UnicastSocket>,
+                  Platform::UnicastSocket::Options{endpoint.host, endpoint.port, kSocketBufferSize});
+} catch (const std::system_error& error) {
+    ThrowOpenFailure(url, AVERROR(error.code().value()));
 }
 
 int UdpSource::_Read(std::span<uint8_t> target) {
@@ -106,8 +104,7 @@ int UdpSource::_AwaitBytes() {
 }
 
 int UdpSource::_Receive() {
-    if (_Multicast) return _Multicast->Receive(_Datagram, kStopCheckInterval);
-    return avio_read_partial(_Unicast.get(), _Datagram.data(), kMaxDatagramSize);
+    return std::visit([this](auto& socket) { return socket.Receive(_Datagram, kStopCheckInterval); }, _Socket);
 }
 
 }  // namespace ZEL::Demuxer

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <deque>
-#include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/network/multicast_socket.h"
+#include "platform/network/unicast_socket.h"
 #include "zeldemuxer/zel_arrival_clock.h"
 
 namespace ZEL::Demuxer {
@@ -15,8 +16,9 @@ namespace ZEL::Demuxer {
 /// which FFmpeg has held back still get their true time. One thread at a time uses it.
 class UdpSource {
 public:
-    /// A multicast group is received from the adapter with this index only. Reads wait until a datagram comes or
-    /// `stop` is set. Throws when the socket cannot be opened.
+    /// A multicast group is received from the adapter with this index only; what else the URL's host names is told by
+    /// `Platform::ScopeOf`. Reads wait until a datagram comes or `stop` is set. Throws when the socket cannot be
+    /// opened, also when another socket has its unicast port.
     UdpSource(const std::string& url, unsigned adapter_index, Event& stop);
 
     AVIOContext* Context() const { return _Context.get(); }
@@ -33,14 +35,15 @@ private:
         ArrivalTime time;
     };
 
-    void _Open(const std::string& url, unsigned adapter_index);
+    using Socket = std::variant<Platform::MulticastSocket, Platform::UnicastSocket>;
+
+    static Socket _Open(const std::string& url, unsigned adapter_index);
     int _Read(std::span<uint8_t> target);
     int _AwaitBytes();
     int _Receive();
 
     Event& _Stop;
-    std::optional<Platform::MulticastSocket> _Multicast;
-    OpenedIoContext _Unicast;
+    Socket _Socket;
 
     std::vector<uint8_t> _Datagram;
     std::span<const uint8_t> _Unread;

@@ -6,12 +6,15 @@
 #include <span>
 #include <string>
 
+#include "platform/network/datagram_socket.h"
+
 namespace ZEL::Platform {
 
 /// An IPv4 address in host byte order; none when the text is not one.
 std::optional<uint32_t> ParseIpv4(const std::string& text);
 
-/// Receives one multicast group from one network adapter only. One thread at a time uses it.
+/// Receives one multicast group from one network adapter only. Other sockets may share its port, as the receivers of a
+/// group must, and it takes none of their groups. One thread at a time uses it.
 class MulticastSocket {
 public:
     struct Options {
@@ -23,18 +26,12 @@ public:
 
     /// Throws `std::system_error`.
     explicit MulticastSocket(const Options& options);
-    ~MulticastSocket();
-    MulticastSocket(const MulticastSocket&) = delete;
-    MulticastSocket& operator=(const MulticastSocket&) = delete;
 
     /// Takes one datagram and returns its size, 0 when none came in time, or a negated `errno` value.
     int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
 
 private:
-    MulticastSocket();
-    void _Join(const Options& options);
-
-    int _Socket;
+    DatagramSocket _Socket;
 };
 
 }  // namespace ZEL::Platform

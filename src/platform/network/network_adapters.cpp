@@ -1,5 +1,6 @@
 #include "platform/network/network_adapters.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,19 @@
 
 namespace ZEL::Platform {
 namespace {
+
+using Interfaces = Owned<ifaddrs, freeifaddrs>;
+
+Interfaces ReadInterfaces() {
+    ifaddrs* first = nullptr;
+    if (getifaddrs(&first) != 0) throw std::system_error(errno, std::generic_category());
+    return Interfaces(first);
+}
+
+uint32_t AddressOf(const sockaddr* address) {
+    if (!address || address->sa_family != AF_INET) return 0;
+    return ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+}
 
 bool HasFamily(const ifaddrs& entry, int family) {
     return entry.ifa_addr && entry.ifa_addr->sa_family == family;
@@ -38,9 +52,8 @@ std::string FirstAddress(const ifaddrs* entries, const std::string& name) {
 }  // namespace
 
 std::vector<NetworkAdapter> ListNetworkAdapters() {
-    ifaddrs* first = nullptr;
-    if (getifaddrs(&first) != 0) throw std::system_error(errno, std::generic_category());
-    const Owned<ifaddrs, freeifaddrs> entries(first);
+    const Interfaces entries = ReadInterfaces();
+    const ifaddrs* first = entries.get();
 
     std::vector<NetworkAdapter> adapters;
     for (const ifaddrs* entry = first; entry; entry = entry->ifa_next) {
@@ -55,6 +68,22 @@ std::vector<NetworkAdapter> ListNetworkAdapters() {
                             .address = FirstAddress(first, entry->ifa_name)});
     }
     return adapters;
+}
+
+std::vector<LocalAddress> ListLocalAddresses() {
+    const Interfaces entries = ReadInterfaces();
+    std::vector<LocalAddress> addresses;
+    for (const ifaddrs* entry = entries.get(); entry; entry = entry->ifa_next) {
+        if (!HasFamily(*entry, AF_INET)) continue;
+        // A second address may carry a label such as "eth0:1".
+        const std::string adapter(entry->ifa_name, std::strcspn(entry->ifa_name, ":"));
+        const bool broadcasts = (entry->ifa_flags & IFF_BROADCAST) != 0;
+        addresses.push_back({.address = AddressOf(entry->ifa_addr),
+                             .broadcast = broadcasts ? AddressOf(entry->ifa_broadaddr) : 0,
+                             .adapter_index = if_nametoindex(adapter.c_str()),
+                             .loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0});
+    }
+    return addresses;
 }
 
 }  // namespace ZEL::Platform

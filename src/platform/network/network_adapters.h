@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,16 @@ struct NetworkAdapter {
 
 /// The Ethernet and Wi-Fi adapters, in the system's order. Throws `std::system_error`.
 std::vector<NetworkAdapter> ListNetworkAdapters();
+
+/// One IPv4 address of this machine. Addresses are in host byte order.
+struct LocalAddress {
+    uint32_t address = 0;
+    uint32_t broadcast = 0;  ///< Of its network; 0 when it has none.
+    unsigned adapter_index = 0;
+    bool loopback = false;
+};
+
+/// Every IPv4 address of every adapter, up or down. Throws `std::system_error`.
+std::vector<LocalAddress> ListLocalAddresses();
 
 }  // namespace ZEL::Platform

@@ -127,6 +127,47 @@ TEST_F(LiveLifecycle, ShowsTheMulticastOfTheAdapterThatTheHostNames) {
     }
 }
 
+TEST_F(LiveLifecycle, ShowsOnlyTheUdpThatItsUrlNamesAndSharesItsPortWithNoOtherUser) {
+    const NetworkLink radio("radio", "10.77.0.1");
+    // Sent to the station's other address: a player that took every address would show it.
+    const UdpSender stranger(
+        MakeClip("stranger.ts", {.paint = PaintSolid(81, 90, 240),
+                                 .metadata = [](int number) { return NumberedMetadata(number + 100); }}),
+        UdpSender::Options{.host = radio.Address()});
+    Play();
+    if (Process("exec setpriv --reuid=nobody --regid=nogroup --clear-groups true").Wait() != 0) {
+        GTEST_SKIP() << "needs root: a user namespace of our own has no second user";
+    }
+    Process other_user(
+        "exec setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 -c '"
+        "import socket\n"
+        "for host in (\"\", \"127.0.0.1\"):\n"
+        "    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+        "    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+        "    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)\n"
+        "    try:\n"
+        "        s.bind((host, 5000)); print(\"bound\", host)\n"
+        "    except OSError as error:\n"
+        "        print(\"refused\", error.errno)\n"
+        "'");
+    EXPECT_EQ(other_user.Wait(), 0);
+    EXPECT_EQ(other_user.Output(), "refused 98\nrefused 98\n");
+
+    ASSERT_TRUE(WaitUntil([&] { return stranger.Sent() >= 50; }));
+    ASSERT_TRUE(host.WaitForPictures(25));
+    EXPECT_THAT(host.PictureNumbers(), testing::Each(testing::Lt(100)));
+    EXPECT_THAT(host.NumberInWindow(), testing::AllOf(testing::Ge(0), testing::Lt(50)));
+}
+
+TEST_F(LiveLifecycle, RefusesASecondPlayerOfItsUdpPortAndGoesOn) {
+    Play();
+    Host second(320, 180, 700, 0);
+    ASSERT_TRUE(second.Open("udp://0.0.0.0:5000"));
+    EXPECT_TRUE(second.statuses.WaitFor("udp://0.0.0.0:5000 failed, error description: Address already in use"));
+    EXPECT_EQ(second.statuses.Size(), 1u);
+    EXPECT_TRUE(host.WaitForPictures(25));
+}
+
 TEST_F(LiveLifecycle, TakesEveryOperationFromSeveralThreadsDuringPlay) {
     WriteFile("map.geojson", R"({"type": "Feature", "properties": {"name": "Mast"},
                                  "geometry": {"type": "Point", "coordinates": [120, 30]}})");

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/network/datagram_socket.h"
+#include "platform/network/network_adapters.h"
+
+namespace ZEL::Platform {
+
+/// Whose datagrams a unicast input takes.
+struct UnicastScope {
+    uint32_t bound_address = 0;      ///< The socket's own address; 0 for all of them.
+    std::optional<uint32_t> sender;  ///< Only datagrams from this host.
+    std::vector<unsigned> adapters;  ///< Only datagrams that arrive through these; through any when empty.
+
+    bool Admits(uint32_t source, unsigned adapter_index) const;
+};
+
+/// What the host of an input's URL names:
+/// - 0.0.0.0: every adapter and every sender;
+/// - a loopback address: this machine alone;
+/// - an address of one adapter: what comes through that adapter to that address, and from this machine;
+/// - the broadcast address of one adapter's network, or 255.255.255.255: what is sent to that address;
+/// - any other: what that host sends, through any adapter.
+UnicastScope ScopeOf(uint32_t host, std::span<const LocalAddress> locals);
+
+/// Receives the datagrams of one port that the host of an input's URL names, see `ScopeOf`, and drops the others. It
+/// shares its port with no other socket, so no other program, whoever runs it, can take what it receives. One thread
+/// at a time uses it.
+class UnicastSocket {
+public:
+    struct Options {
+        std::string host;  ///< A dotted address or a name; empty or "@" for 0.0.0.0.
+        uint16_t port = 0;
+        int buffer_size = 0;  ///< Bytes; the system may grant fewer.
+    };
+
+    /// Throws `std::system_error`: `EADDRINUSE` when another socket has the port, `ENXIO` for a name that cannot be
+    /// resolved.
+    explicit UnicastSocket(const Options& options);
+
+    /// Takes one datagram and returns its size, 0 when none came in time or it was dropped, or a negated `errno` value.
+    int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
+
+private:
+    UnicastSocket(UnicastScope scope, const Options& options);
+
+    const UnicastScope _Scope;
+    DatagramSocket _Socket;
+};
+
+}  // namespace ZEL::Platform
