@@ -241,8 +241,7 @@ public:
     /// Always null: no player queues decoded frames for its host. Use the captures.
     virtual ZELFrame* GetFrame() = 0;
     /// Live: gives the next canvas, flight display included, to `capture_major_callback`; false withdraws the request.
-    /// A picture without metadata uses the request up without a call. A new player has one request waiting, which as a
-    /// rule ends that way: the first picture of a decoder comes without its metadata.
+    /// A picture without metadata uses the request up without a call. A new player has one request waiting.
     virtual void CaptureMajorFrame(bool on) = 0;
     /// Live: the same for the bare sub picture at its own size, provided that one comes with the next major picture.
     virtual void CaptureSubFrame(bool on) = 0;

@@ -56,7 +56,7 @@ protected:
         EXPECT_EQ(pictures[0].height, height);
         const auto numbers = Column(pictures, &ClipPicture::number);
         EXPECT_GE(std::set(numbers.begin(), numbers.end()).size(), 2u);
-        EXPECT_GE(CountOwnMetadata(pictures), pictures.size() - 1);
+        EXPECT_EQ(CountOwnMetadata(pictures), pictures.size());
         for (size_t i = 2; i < pictures.size(); ++i) ASSERT_GT(pictures[i].seconds, pictures[i - 1].seconds) << i;
     }
 
