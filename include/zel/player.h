@@ -139,6 +139,10 @@ public:
     /// Starts or stops sending the received streams on to the URLs of `SetForwardingUrls`: unchanged, or (live only)
     /// re-encoded at `major_bit_rate`, where 0 means the input's. The callbacks receive the reports of the major
     /// output, of the sub output, and of forwarding as a whole.
+    ///
+    /// Re-encoding needs a size from `SetTargetResolution` first. Without one, forwarding as a whole reports
+    /// (`InvalidParamError`, "DirectForwardingPipeline: target resolution is not set") through `error_callback`, and
+    /// neither stream is forwarded until forwarding is switched on again.
     virtual void DirectForwardingSwitch(bool on, uint8_t reencode, int32_t major_bit_rate,
                                         StatusCallback major_callback, void* major_user, StatusCallback sub_callback,
                                         void* sub_user, StatusCallback error_callback, void* error_user) = 0;
@@ -208,7 +212,8 @@ public:
     virtual void SetMaxMajorFrameRate(uint32_t fps) = 0;
     /// The highest frame rate of `StartPush`; 0 means the input's.
     virtual void SetPushFrameRate(uint32_t fps) = 0;
-    /// Live: the frame rate and the size of re-encoded forwarding.
+    /// Live: the frame rate and the size of re-encoded forwarding. A re-encode cannot start without a size of at least
+    /// 1 x 1; see `DirectForwardingSwitch`.
     virtual void SetForwardingFrameRate(uint32_t fps) = 0;
     virtual void SetTargetResolution(int64_t width, int64_t height) = 0;
 
