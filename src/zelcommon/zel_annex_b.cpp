@@ -17,7 +17,28 @@ bool HasSps(std::span<const uint8_t> bytes) {
     return false;
 }
 
+bool IsAvcc(std::span<const uint8_t> extradata) {
+    return !extradata.empty() && extradata.front() == kAvccVersion;
+}
+
+Packet Prepended(std::span<const uint8_t> sets, const Packet& packet) {
+    std::vector<uint8_t> bytes(sets.begin(), sets.end());
+    bytes.insert(bytes.end(), packet.Bytes().begin(), packet.Bytes().end());
+    Packet result = Packet::FromBytes(bytes);
+    if (av_packet_copy_props(result.Get(), packet.Get()) < 0) throw std::bad_alloc();
+    return result;
+}
+
 }  // namespace
+
+Packet WithParameterSets(const Packet& packet, const AVCodecParameters& stream) {
+    const std::span<const uint8_t> extradata(stream.extradata, static_cast<size_t>(stream.extradata_size));
+    if (stream.codec_id != AV_CODEC_ID_H264 || extradata.empty() || IsAvcc(extradata) || !packet.IsKey() ||
+        HasSps(packet.Bytes())) {
+        return packet;
+    }
+    return Prepended(extradata, packet);
+}
 
 AnnexBConverter::AnnexBConverter(const AVCodecParameters& stream) {
     _TakeExtradata({stream.extradata, static_cast<size_t>(stream.extradata_size)});
@@ -36,7 +57,7 @@ Packet AnnexBConverter::Convert(const Packet& packet) {
 void AnnexBConverter::_TakeExtradata(std::span<const uint8_t> extradata) {
     _Prefixed.reset();
     _ParameterSets.clear();
-    if (extradata.empty() || extradata.front() != kAvccVersion) {
+    if (!IsAvcc(extradata)) {
         return _ParameterSets.assign(extradata.begin(), extradata.end());
     }
 
@@ -63,12 +84,7 @@ Packet AnnexBConverter::_WithParameterSets(const Packet& packet) {
         _ParameterSets.clear();
         return packet;
     }
-
-    std::vector<uint8_t> bytes = _ParameterSets;
-    bytes.insert(bytes.end(), packet.Bytes().begin(), packet.Bytes().end());
-    Packet result = Packet::FromBytes(bytes);
-    if (av_packet_copy_props(result.Get(), packet.Get()) < 0) throw std::bad_alloc();
-    return result;
+    return Prepended(_ParameterSets, packet);
 }
 
 }  // namespace ZEL

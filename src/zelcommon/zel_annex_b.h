@@ -11,6 +11,11 @@ extern "C" {
 
 namespace ZEL {
 
+/// A key frame of H.264 with start codes that lacks its parameter sets gets those of the stream's extradata in front,
+/// so that a decoder can begin with it. Any other packet comes back as it is: length prefixes are for containers that
+/// hold the parameter sets themselves.
+Packet WithParameterSets(const Packet& packet, const AVCodecParameters& stream);
+
 /// Brings the packets of one H.264 stream into the form that RTP carries: start codes, and parameter sets in the stream
 /// itself. One thread uses it.
 ///

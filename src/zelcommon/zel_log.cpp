@@ -19,6 +19,7 @@ constexpr size_t kLineSize = 4096;
 using Line = std::array<char, kLineSize>;
 
 constinit std::mutex log_mutex;
+constinit thread_local int quiet_scopes = 0;
 
 Line FormatLine(const char* format, va_list arguments) {
     Line line;
@@ -93,6 +94,7 @@ void LogManager::GetLogHandler(LogHandler* handler, void** opaque) {
 }
 
 void LogManager::Log(LogLevel level, const char* format, ...) {
+    if (QuietLog::IsQuiet()) return;
     va_list arguments;
     va_start(arguments, format);
     const Line line = FormatLine(format, arguments);
@@ -118,6 +120,18 @@ void LogManager::DefaultLogHandler(LogLevel level, const char* text, void* opaqu
     } else if (level == LogLevel::Error) {
         Platform::WriteText(stdout, line);
     }
+}
+
+QuietLog::QuietLog() {
+    ++quiet_scopes;
+}
+
+QuietLog::~QuietLog() {
+    --quiet_scopes;
+}
+
+bool QuietLog::IsQuiet() {
+    return quiet_scopes > 0;
 }
 
 void LogError(const char* format, ...) {

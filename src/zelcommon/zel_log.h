@@ -8,6 +8,18 @@ namespace ZEL {
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+/// While one lives, the lines that this thread logs are left out, FFmpeg's among them. For work that is repeated many
+/// times a second and whose outcome is logged in sum elsewhere.
+class QuietLog {
+public:
+    QuietLog();
+    ~QuietLog();
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+
+    static bool IsQuiet();
+};
+
 /// For the few diagnostics that go straight to standard output. Flushes; adds no line feed.
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,6 +1,9 @@
 #include "zelmuxer/zel_muxer_reconnecting.h"
 
+#include "zelcommon/zel_annex_b.h"
+#include "zelcommon/zel_log.h"
 #include "zelcommon/zel_url.h"
+#include "zelmuxer/zel_outage_log.h"
 
 namespace ZEL::Muxer {
 namespace {
@@ -15,6 +18,7 @@ ReconnectingMuxer::ReconnectingMuxer(const InitParameter& parameter, std::string
       _ErrorCallback(parameter.error_callback),
       _Parameter(parameter) {
     _Parameter.error_callback = [this](ErrorCode code, const std::string& text) { _OnFailure(code, text); };
+    _Beginning.With([](Beginning& beginning) { beginning.Restart(); });
     _Muxer.Set(CreateInstance(_Parameter, _Url));
     _Parameter.cancel = _Cancel.get_token();
     if (IsRemoteUrl(_Url)) _Thread.Set(Thread("zel-reconnect", [this] { _ReconnectThread(); }));
@@ -35,11 +39,19 @@ int ReconnectingMuxer::GetCurrentFramerate() {
 
 void ReconnectingMuxer::PushPacket(Packet packet) {
     if (!packet) return;
-    if (_Outages == 0 && _Gate.With([&](KeyFrameGate& gate) { return gate.Passes(packet); })) {
-        _Muxer.Get()->PushPacket(std::move(packet));
+    if (Packet admitted = _Outages == 0 ? _Admitted(packet) : Packet()) {
+        _Muxer.Get()->PushPacket(std::move(admitted));
     } else if (!_Parameter.live) {
         _Ending.WaitFor(std::chrono::microseconds(av_rescale_q(1, av_inv_q(_Parameter.FrameRate()), kMicroseconds)));
     }
+}
+
+Packet ReconnectingMuxer::_Admitted(const Packet& packet) {
+    return _Beginning.With([&](Beginning& beginning) -> Packet {
+        if (!beginning.gate.Passes(packet)) return {};
+        if (!std::exchange(beginning.first, false)) return packet;
+        return WithParameterSets(packet, *_Parameter.stream);
+    });
 }
 
 void ReconnectingMuxer::Stop() {
@@ -72,15 +84,23 @@ void ReconnectingMuxer::_Reopen() {
     _Muxer.Get()->Close();
     _LastPosition = GetPosition();
 
+    OutageLog log(_Url, OutageLog::Clock::now());
     for (bool first = true; !_Ending.WaitFor(kRetryInterval); first = false) {
         try {
+            // The failure that caused the outage has been logged; every attempt would say the same again.
+            const QuietLog quiet;
             _Muxer.Set(CreateInstance(_Parameter, _Url));
         } catch (...) {
-            if (first && !_Ending.IsSet()) ReportCurrentException(_Events.reopen_failed);
+            if (_Ending.IsSet()) return;
+            if (first) ReportCurrentException(_Events.reopen_failed);
+            ReportCurrentException([&](ErrorCode, const std::string& reason) {
+                if (const auto line = log.Failed(OutageLog::Clock::now(), reason)) LogError("%s", line->c_str());
+            });
             continue;
         }
-        _Gate.With([](KeyFrameGate& gate) { gate.Shut(); });
+        _Beginning.With([](Beginning& beginning) { beginning.Restart(); });
         --_Outages;
+        LogInfo("%s", log.Back().c_str());
         if (_Events.reopened) _Events.reopened();
         return;
     }

@@ -15,9 +15,10 @@ namespace ZEL::Muxer {
 /// The muxer of any URL or file, replaced by a new one whenever a remote output fails: it tries every 50 ms until the
 /// peer is back. A file is never opened again, since that would empty it.
 ///
-/// The record's error callback hears of each failure of an open output. Packets are dropped during an outage and up to
-/// the next key frame; a source that is not live is held to its frame rate meanwhile, so that it does not race to its
-/// end.
+/// Each output that it opens begins at a key frame, which for H.264 with start codes carries the parameter sets, so
+/// that its first picture can be decoded. The record's error callback hears of each failure of an open output. Packets
+/// are dropped during an outage and up to the next key frame; a source that is not live is held to its frame rate
+/// meanwhile, so that it does not race to its end. The log has the failure, then see `OutageLog`.
 class ReconnectingMuxer final : public VMuxer {
 public:
     /// Called on the reconnecting thread, where they must not stop or close the muxer; each may be empty.
@@ -54,7 +55,20 @@ private:
     Event _Wake;
     std::atomic<int> _Outages = 0;           ///< Failures that no new muxer has answered yet.
     std::atomic<int64_t> _LastPosition = 0;  ///< Of the muxers that have failed.
-    Guarded<KeyFrameGate> _Gate;
+    /// Before the first packet of each output that is opened.
+    struct Beginning {
+        KeyFrameGate gate;
+        bool first = true;  ///< The next packet that passes is the first.
+
+        void Restart() {
+            gate.Shut();
+            first = true;
+        }
+    };
+    /// What is written: nothing up to a key frame, and that with what it needs.
+    Packet _Admitted(const Packet& packet);
+
+    Guarded<Beginning> _Beginning;
     Guarded<std::shared_ptr<VMuxer>> _Muxer;  ///< Never null: a failed muxer stays until it has a successor.
     Guarded<Thread> _Thread;
 };

@@ -182,14 +182,24 @@ TEST_P(ConnectedMuxer, ServesAReceiverThatVanishesAndReturns) {
 
     const auto vanished = Clock::now();
     receiver.Stop();
-    ASSERT_TRUE(log.WaitFor("error description: Connection refused", 5));
-    const auto attempts = log.Count("error description: Connection refused");
-    EXPECT_GE(Clock::now() - vanished, attempts * 50ms);
-    EXPECT_TRUE(feeder.PushesMore(10));
+    ASSERT_TRUE(events.WaitFor("refused"));
+    const size_t lines_before = log.Size();
+    EXPECT_TRUE(feeder.PushesMore(40));  // Some twenty attempts.
 
     receiver.Start();
     ASSERT_TRUE(receiver.WaitForPictures(10));
+    const auto outage = Clock::now() - vanished;
     EXPECT_EQ(events.All(), (std::vector<Report>{{0, "failed"}, {0, "refused"}, {0, "reopened"}}));
+    // The failure that took it away, and its return: not a line for each attempt.
+    const std::vector<Report> lines = log.All();
+    EXPECT_LE(lines_before, 4u) << testing::PrintToString(lines);
+    ASSERT_EQ(log.Count("is back"), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines.size(), lines_before + 1) << testing::PrintToString(lines);
+    int attempts = 0;
+    ASSERT_EQ(std::sscanf(lines.back().text.c_str(), "VMuxer: %*s is back, after %d failed", &attempts), 1);
+    // Still tried every 50 ms.
+    EXPECT_GE(attempts, 10);
+    EXPECT_GE(outage, attempts * 50ms);
 
     // Ending in the middle of an outage.
     receiver.Stop();

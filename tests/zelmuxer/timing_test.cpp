@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "zelmuxer/zel_muxer_timing.h"
+#include "zelmuxer/zel_outage_log.h"
 #include "zelmuxer/zel_packet_queue.h"
 
 namespace ZEL::Muxer {
@@ -92,6 +93,40 @@ TEST(PacketQueue, DropsALiveBacklogUpToAKeyFrame) {
     EXPECT_THAT(LeftOf(11, 4), ElementsAre(4, 5, 6, 7, 8, 9, 10));
     EXPECT_THAT(LeftOf(17, 15), ElementsAre(15, 16));
     EXPECT_THAT(LeftOf(262, 1000), ElementsAre(260, 261)) << "it does not wait for ever";
+}
+
+TEST(OutageLog, SaysAtMostOnceAMinuteThatAnOutputIsStillAway) {
+    const OutageLog::Clock::time_point began{};
+    const struct {
+        std::chrono::seconds outage;
+        std::vector<int> reported_attempts;  ///< In the lines while away.
+    } cases[] = {{1s, {}}, {59s, {}}, {61s, {1200}}, {150s, {1200, 2400}}};
+    for (const auto& [outage, reported_attempts] : cases) {
+        SCOPED_TRACE(outage.count());
+        OutageLog log("rtmp://user:secret@127.0.0.1/live/out", began);
+        std::vector<std::string> lines;
+        int attempts = 0;
+        for (auto now = began + 50ms; now <= began + outage; now += 50ms, ++attempts) {
+            if (const auto line = log.Failed(now, "Connection refused")) lines.push_back(*line);
+        }
+        ASSERT_EQ(lines.size(), reported_attempts.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_THAT(lines[i], testing::HasSubstr(std::to_string(reported_attempts[i]) + " attempts"));
+            EXPECT_THAT(lines[i], testing::HasSubstr("Connection refused"));
+            EXPECT_THAT(lines[i], testing::Not(testing::HasSubstr("secret")));
+        }
+        EXPECT_THAT(log.Back(), testing::HasSubstr("after " + std::to_string(attempts) + " failed"));
+    }
+}
+
+TEST(OutageLog, CountsTheMinuteFromItsLastLine) {
+    const OutageLog::Clock::time_point began{};
+    OutageLog log("udp://127.0.0.1:7000", began, 10s);
+    EXPECT_FALSE(log.Failed(began + 9s, "refused"));
+    // An attempt that hung for long makes one line late, and the next a whole interval after it.
+    EXPECT_TRUE(log.Failed(began + 25s, "timed out"));
+    EXPECT_FALSE(log.Failed(began + 34s, "refused"));
+    EXPECT_TRUE(log.Failed(began + 35s, "refused"));
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST_F(Outputs, ForwardingFailuresReachTheirListeners) {
     std::filesystem::create_symlink("/dev/full", "full.ts");
     Forward("full.ts");
     ASSERT_TRUE(major_reports.WaitFor("Ok"));
-    WaitForSent(5);
+    WaitForSent(25);  // Past a key frame, where the output begins.
     StopForwarding();
     EXPECT_EQ(major_reports.Count("No space left"), 1u);
 }
