@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "dirododiz/outputs/zel_output_encoding.h"
 #include "dirododiz/outputs/zel_push_output.h"
 #include "dirododiz/zel_direct_forwarding_pipeline.h"
 #include "zelcommon/zel_log.h"
@@ -168,7 +169,14 @@ void PlayerOutputs::Private::TaskThread(const std::stop_token& abort) {
 void PlayerOutputs::Private::OpenPush(const PushRequest& request, const std::stop_token& abort) {
     if (pushing || closed.IsSet()) return;
     try {
-        push.emplace(WaitForSource(), request, push_frame_rate, abort);
+        OutputSource source = WaitForSource();
+        // A playback player pushes at a rate of its own.
+        if (source.kind == OutputSource::Kind::Live) {
+            source.major = AwaitSourceBitRate(
+                request.bit_rate, [this] { return describe().major; },
+                [this](std::chrono::milliseconds time) { return stops_waiting != 0 || closed.WaitFor(time); });
+        }
+        push.emplace(source, request, push_frame_rate, abort);
     } catch (...) {
         ReportCurrentException(request.on_status);
         return;

@@ -1,5 +1,6 @@
 #include "dirododiz/zel_transcode_pipeline.h"
 
+#include <thread>
 #include <utility>
 
 #include "dirododiz/outputs/zel_output_encoding.h"
@@ -87,7 +88,14 @@ void TranscodePipeline::_OnSharedHandles(const std::vector<uint64_t>& handles) {
 }
 
 EncodeOutPipeline::InitParameter TranscodePipeline::_OutputParameter(const std::vector<uint64_t>& handles) const {
-    const Demuxer::StreamParameters stream = _DecodeRender->MajorParameters();
+    // A file states its rate truly, and is not read on while this waits.
+    const Demuxer::StreamParameters stream = _Live ? AwaitSourceBitRate(
+                                                         _BitRate, [this] { return _DecodeRender->MajorParameters(); },
+                                                         [this](std::chrono::milliseconds time) {
+                                                             std::this_thread::sleep_for(time);
+                                                             return _Stopping.stop_requested();
+                                                         })
+                                                   : _DecodeRender->MajorParameters();
     EncodeOutPipeline::InitParameter parameter =
         ComposedParameter(_Parameter.source.device_index, handles, stream, _BitRate);
     parameter.start_time = stream.start_time;

@@ -19,6 +19,24 @@ CodecContext MakeCodecContext(const StreamParameters& stream) {
     return context;
 }
 
+StreamParameters VDemuxer::GetParameters() const {
+    StreamParameters parameters = _Parameters.Get();
+    if (const std::optional<int64_t> rate = _BitRate.With([](const BitRateMeter& meter) { return meter.Rate(); })) {
+        parameters.bit_rate = *rate;
+        parameters.bit_rate_measured = true;
+    }
+    return parameters;
+}
+
+void VDemuxer::_Measure(const AVPacket& packet) {
+    const int64_t stamp = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+    const AVRational time_base =
+        _Parameters.With([](const StreamParameters& parameters) { return parameters.time_base; });
+    if (stamp == AV_NOPTS_VALUE || !IsPositive(time_base) || packet.size < 1) return;
+    const BitRateMeter::Microseconds time(av_rescale_q(stamp, time_base, kMicroseconds));
+    _BitRate.With([&](BitRateMeter& meter) { meter.Add(time, static_cast<size_t>(packet.size)); });
+}
+
 std::shared_ptr<VDemuxer> VDemuxer::CreateInstance(const std::string& url, InitParameter parameter) {
     if (url.empty()) throw Exception("input url must not empty!", ErrorCode::InvalidParamError, ZEL_HERE);
 

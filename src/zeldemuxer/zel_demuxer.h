@@ -9,6 +9,7 @@
 
 #include "zelcommon/zel_media.h"
 #include "zelcommon/zel_thread.h"
+#include "zeldemuxer/zel_bit_rate_meter.h"
 #include "zeldemuxer/zel_input_url.h"
 #include "zeldemuxer/zel_sender_stamp.h"
 
@@ -25,7 +26,10 @@ class ArrivalClock;
 struct StreamParameters {
     int64_t start_time = -1;  ///< Microseconds; -1 when the container states none.
     int64_t duration = -1;    ///< Whole seconds; -1 when the container states none.
-    int64_t bit_rate = -1;    ///< Bits per second.
+    /// Bits per second: what has arrived over the last seconds once that is known, until then what the container
+    /// states.
+    int64_t bit_rate = -1;
+    bool bit_rate_measured = false;  ///< Whether `bit_rate` is what has arrived.
     int width = -1;
     int height = -1;
     AVRational time_base{0, 0};
@@ -100,16 +104,19 @@ public:
     virtual std::chrono::milliseconds SilentFor() const { return {}; }
 
     /// The defaults until `Initialize` has succeeded; they stay valid after `Stop`.
-    StreamParameters GetParameters() const { return _Parameters.Get(); }
+    StreamParameters GetParameters() const;
 
     /// A new, unopened context for the stream's decoder; null until `Initialize` has succeeded.
     CodecContext GetAVCodecContext() const { return MakeCodecContext(GetParameters()); }
 
 protected:
     void _SetParameters(StreamParameters parameters) { _Parameters.Set(std::move(parameters)); }
+    /// Counts a packet that has come, with its time stamps in the stream's time base, towards the bit rate.
+    void _Measure(const AVPacket& packet);
 
 private:
     Guarded<StreamParameters> _Parameters;
+    Guarded<BitRateMeter> _BitRate;
 };
 
 }  // namespace Demuxer

@@ -39,6 +39,7 @@ Packet VDemuxerFile::GetLatestPacket(std::chrono::milliseconds /*timeout*/) {
         std::lock_guard lock(_Mutex);
         if (!_Input) return {};
         Packet packet = _Read();
+        if (packet) _Measure(*packet.Get());
         if (!_Ended) return packet;
     }
     Print("--->>> VDemuxer: EOF\n");

@@ -60,6 +60,7 @@ std::vector<ReceivedPicture> VDemuxerLive::RecentPictures() const {
 }
 
 void VDemuxerLive::_Deliver(Packet packet) {
+    _Measure(*packet.Get());
     {
         std::lock_guard lock(_Mutex);
         if (_Output != Output::Enabled) return;

@@ -1,7 +1,9 @@
 /// What an output is encoded with, from what a host asked and what the input is.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "dirododiz/zel_encode_out_pipeline.h"
@@ -12,6 +14,17 @@ namespace ZEL {
 /// The host's bit rate, or the input's when the host asked for one below 1. Every output goes through this, because the
 /// encoder would read below 1 as constant quality.
 int64_t SourceBitRate(int64_t requested, const Demuxer::StreamParameters& input);
+
+/// How long an output that is to take its input's bit rate waits for that to be measured, once the input is open.
+/// After that it takes what the container states.
+constexpr std::chrono::seconds kBitRateMeasuring{3};
+
+/// The input as `describe` gives it, once its bit rate has been measured or is not wanted. `stopped` waits for up to
+/// the time given, and is true when the output is no longer wanted; the input is then returned as it is. Blocks for
+/// up to `kBitRateMeasuring`.
+Demuxer::StreamParameters AwaitSourceBitRate(int64_t requested,
+                                             const std::function<Demuxer::StreamParameters()>& describe,
+                                             const std::function<bool(std::chrono::milliseconds)>& stopped);
 
 /// The composed pictures of a pool with these handles: at the canvas size, in the major stream's frame rate and time
 /// base. Liveness, a start time, a frame-rate limit and the callbacks are the caller's to add.

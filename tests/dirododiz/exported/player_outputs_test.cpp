@@ -1,5 +1,7 @@
 #include <filesystem>
+#include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "live_fixture.h"
@@ -12,6 +14,46 @@ namespace {
 using Protocol = Receiver::Protocol;
 
 const std::vector<Report> kOk = {{ZELErrorCodeC_Ok, "Ok"}};
+
+/// Pictures that FFmpeg's own decoder makes of a file's video, and the packets that it reads.
+std::pair<int, int> DecodedAndRead(const std::string& file) {
+    std::istringstream counts(
+        Shell("ffprobe -v error -count_frames -count_packets -select_streams v:0 "
+              "-show_entries stream=nb_read_frames,nb_read_packets -of csv=p=0 " +
+              file));
+    int decoded = 0;
+    int read = 0;
+    char comma = 0;
+    counts >> decoded >> comma >> read;
+    return {decoded, read};
+}
+
+/// The video's bit rate, as FFmpeg reads it: its packets' bytes over the time between the first and the last.
+double BitRateOf(const std::string& file) {
+    std::istringstream packets(
+        Shell("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,size -of csv=p=0 " + file));
+    double first = -1;
+    double last = 0;
+    double bytes = 0;
+    double time = 0;
+    double size = 0;
+    for (std::string line; std::getline(packets, line);) {
+        if (std::sscanf(line.c_str(), "%lf,%lf", &time, &size) != 2) continue;
+        if (first < 0) {
+            first = time;
+        } else {
+            bytes += size;
+        }
+        last = std::max(last, time);
+    }
+    return last > first ? bytes * 8 / (last - first) : 0;
+}
+
+/// Enough detail that an encoder needs every bit of a high rate.
+const Painter kNoise = [random = std::minstd_rand()](AVFrame& picture, int number) mutable {
+    PaintNumbered(picture, number);
+    std::generate_n(picture.data[0], picture.linesize[0] * picture.height / 2, std::ref(random));
+};
 
 /// A player with listeners for its outputs.
 class Outputs : public LivePlayerTest {
@@ -273,6 +315,43 @@ TEST_F(Outputs, AReencodeKeepsItsSizeAndRateAndOutlastsAStall) {
     EXPECT_NE(numbers.back(), numbers[numbers.size() - 2]);
 }
 
+TEST_F(Outputs, AnInputAtEightMegabitsIsPushedAndReencodedAtItsRealRate) {
+    Play({.width = 640, .height = 360, .frames = 100, .gop = 25, .bit_rate = 8'000'000, .paint = kNoise});
+    ASSERT_TRUE(StartPush("push.ts", 0));
+    host->SetTargetResolution(640, 360);
+    host->SetForwardingUrls("forward.ts", "");
+    host->DirectForwardingSwitch(true, 1, 0, Reports::Callback, &major_reports, Reports::Callback, &sub_reports,
+                                 Reports::Callback, &status);
+    ASSERT_TRUE(status.WaitFor("Ok", 2)) << testing::PrintToString(status.All());
+    WaitForSent(250);
+    StopPush();
+    StopForwarding();
+
+    const double input = BitRateOf("major.ts");
+    EXPECT_NEAR(input, 8e6, 0.8e6);
+    // What the encoder makes of a target is its own business; without the measurement it was 5 Mbit/s.
+    for (const char* file : {"push.ts", "forward.ts"}) EXPECT_NEAR(BitRateOf(file), input, 0.15 * input) << file;
+}
+
+TEST_F(Outputs, UnchangedForwardingBeginsWithAPictureThatDecodes) {
+    Play({.frames = 100, .gop = 50});
+    Receiver rtmp(Protocol::Rtmp, 7010);
+    for (const std::string& url : std::vector<std::string>{"forward.mp4", "forward.ts", rtmp.Url()}) {
+        SCOPED_TRACE(url);
+        WaitForSent(17);  // Into the middle of a group of pictures.
+        Forward(url);
+        ASSERT_TRUE(major_reports.WaitFor("Ok", major_reports.Count("Ok") + 1));
+        WaitForSent(60);
+        StopForwarding();
+    }
+    rtmp.Finish();
+    for (const std::string& file : std::vector<std::string>{"forward.mp4", "forward.ts", rtmp.File()}) {
+        const auto [decoded, read] = DecodedAndRead(file);
+        EXPECT_GE(read, 10) << file;
+        EXPECT_EQ(decoded, read) << file;
+    }
+}
+
 TEST_F(Outputs, ForwardingFailuresReachTheirListeners) {
     Play();
     Forward("");
@@ -280,6 +359,7 @@ TEST_F(Outputs, ForwardingFailuresReachTheirListeners) {
               (std::vector<Report>{{6, "DirectForwardingPipeline: both out_major_url and out_sub_url is empty"}}));
     Forward("forward.ts", "", true);
     EXPECT_TRUE(status.WaitFor("target resolution is not set"));
+    EXPECT_EQ(status.All().back(), (Report{6, "DirectForwardingPipeline: target resolution is not set"}));
     Forward("no/folder.ts", "sub.ts");
     EXPECT_TRUE(major_reports.WaitFor("avio open failed"));
     EXPECT_TRUE(sub_reports.WaitFor("no input"));

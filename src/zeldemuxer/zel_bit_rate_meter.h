@@ -1,0 +1,40 @@
+/// How fast a stream's bytes come, as plain arithmetic on the packets' own times.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace ZEL::Demuxer {
+
+/// The bit rate of a stream over its last seconds. Containers state a rate that is a guess from the first few packets,
+/// or none at all, as MPEG-TS over UDP does; an output that is to match its input needs what really comes.
+/// One thread at a time uses it.
+class BitRateMeter {
+public:
+    using Microseconds = std::chrono::microseconds;
+
+    /// The span that the rate is taken over.
+    static constexpr Microseconds kWindow = std::chrono::seconds(4);
+    /// The span that it needs before it gives a rate: a key frame in each second weighs less than the rest.
+    static constexpr Microseconds kEnough = std::chrono::seconds(1);
+
+    /// One packet, at its time in the stream. A time that steps back or jumps ahead starts the measurement anew.
+    void Add(Microseconds time, size_t bytes);
+
+    /// Bits per second; empty until the packets span `kEnough`.
+    std::optional<int64_t> Rate() const;
+
+private:
+    struct Arrival {
+        Microseconds time;
+        size_t bytes;
+    };
+
+    std::deque<Arrival> _Arrivals;
+    int64_t _Bytes = 0;  ///< Of all arrivals but the first, which only marks where the span begins.
+};
+
+}  // namespace ZEL::Demuxer
