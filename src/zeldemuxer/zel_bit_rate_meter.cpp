@@ -18,7 +18,7 @@ void BitRateMeter::Add(Microseconds time, size_t bytes) {
 std::optional<int64_t> BitRateMeter::Rate() const {
     if (_Arrivals.size() < 2) return std::nullopt;
     const Microseconds span = _Arrivals.back().time - _Arrivals.front().time;
-    if (span < kEnough) return std::nullopt;
+    if (span < kWindow) return std::nullopt;
     return _Bytes * 8 * Microseconds::period::den / span.count();
 }
 

@@ -16,15 +16,15 @@ class BitRateMeter {
 public:
     using Microseconds = std::chrono::microseconds;
 
-    /// The span that the rate is taken over.
+    /// The span that the rate is taken over, and that it needs before it gives one. An encoder holds its rate over a
+    /// few seconds, not over each one: a second that begins with a key frame, a scene that changes or the fuller first
+    /// pictures of a stream can weigh a quarter more than the average.
     static constexpr Microseconds kWindow = std::chrono::seconds(4);
-    /// The span that it needs before it gives a rate: a key frame in each second weighs less than the rest.
-    static constexpr Microseconds kEnough = std::chrono::seconds(1);
 
     /// One packet, at its time in the stream. A time that steps back or jumps ahead starts the measurement anew.
     void Add(Microseconds time, size_t bytes);
 
-    /// Bits per second; empty until the packets span `kEnough`.
+    /// Bits per second; empty until the packets span `kWindow`.
     std::optional<int64_t> Rate() const;
 
 private:

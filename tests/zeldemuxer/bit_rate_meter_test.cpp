@@ -13,15 +13,16 @@ void Feed(BitRateMeter& meter, Microseconds start, int frames, size_t bytes, siz
     for (int i = 0; i < frames; ++i) meter.Add(start + i * 40ms, i % 25 == 0 ? key_bytes : bytes);
 }
 
-TEST(BitRateMeter, GivesTheRateOfTheLastSecondsOnceItHasEnough) {
+TEST(BitRateMeter, GivesTheRateOfTheLastSecondsOnceTheyHaveCome) {
     const struct {
         const char* name;
         int frames;
         size_t bytes, key_bytes;
         std::optional<int64_t> rate;
     } cases[] = {
-        {"too short", 25, 40'000, 40'000, std::nullopt},
-        {"even", 26, 40'000, 40'000, 8'000'000},
+        {"a second", 26, 40'000, 40'000, std::nullopt},
+        {"short of the window", 100, 40'000, 40'000, std::nullopt},
+        {"even", 101, 40'000, 40'000, 8'000'000},
         {"with key frames", 101, 30'000, 280'000, 8'000'000},
         {"longer than the window", 500, 40'000, 40'000, 8'000'000},
     };
@@ -42,7 +43,7 @@ TEST(BitRateMeter, FollowsAChangeOfRateAndStartsAnewAfterAJump) {
     // A re-opened input begins again at its time 0; what came before says nothing of the new rate.
     Feed(meter, 0s, 20, 10'000, 10'000);
     EXPECT_EQ(meter.Rate(), std::nullopt);
-    Feed(meter, 800ms, 10, 10'000, 10'000);
+    Feed(meter, 800ms, 90, 10'000, 10'000);
     EXPECT_EQ(meter.Rate(), 2'000'000);
     Feed(meter, 1h, 20, 10'000, 10'000);
     EXPECT_EQ(meter.Rate(), std::nullopt);

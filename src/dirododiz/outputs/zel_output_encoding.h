@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dirododiz/zel_encode_out_pipeline.h"
+#include "zeldemuxer/zel_bit_rate_meter.h"
 #include "zeldemuxer/zel_demuxer.h"
 
 namespace ZEL {
@@ -15,9 +16,10 @@ namespace ZEL {
 /// encoder would read below 1 as constant quality.
 int64_t SourceBitRate(int64_t requested, const Demuxer::StreamParameters& input);
 
-/// How long an output that is to take its input's bit rate waits for that to be measured, once the input is open.
+/// How long an output that is to take its input's bit rate waits for that to be measured, once the input is open:
+/// the meter's window, which began with the input's first packets, and a second for an input that is slow to start.
 /// After that it takes what the container states.
-constexpr std::chrono::seconds kBitRateMeasuring{3};
+constexpr std::chrono::microseconds kBitRateMeasuring = Demuxer::BitRateMeter::kWindow + std::chrono::seconds(1);
 
 /// The input as `describe` gives it, once its bit rate has been measured or is not wanted. `stopped` waits for up to
 /// the time given, and is true when the output is no longer wanted; the input is then returned as it is. Blocks for

@@ -315,22 +315,26 @@ TEST_F(Outputs, AReencodeKeepsItsSizeAndRateAndOutlastsAStall) {
     EXPECT_NE(numbers.back(), numbers[numbers.size() - 2]);
 }
 
-TEST_F(Outputs, AnInputAtEightMegabitsIsPushedAndReencodedAtItsRealRate) {
+TEST_F(Outputs, AnInputAtEightMegabitsIsPushedReencodedAndTranscodedAtItsRealRate) {
     Play({.width = 640, .height = 360, .frames = 100, .gop = 25, .bit_rate = 8'000'000, .paint = kNoise});
+    const UdpSender transcoded("major.ts", 5004);
+    TranscodeJob transcode(transcoded.Url(), "transcode.ts");
+    ASSERT_TRUE(transcode.Start());
     ASSERT_TRUE(StartPush("push.ts", 0));
     host->SetTargetResolution(640, 360);
     host->SetForwardingUrls("forward.ts", "");
     host->DirectForwardingSwitch(true, 1, 0, Reports::Callback, &major_reports, Reports::Callback, &sub_reports,
                                  Reports::Callback, &status);
     ASSERT_TRUE(status.WaitFor("Ok", 2)) << testing::PrintToString(status.All());
+    ASSERT_TRUE(WaitUntil([&] { return transcode->GetPosition() > 0; }));
     WaitForSent(250);
     StopPush();
     StopForwarding();
+    transcode.Destroy();
 
-    const double input = BitRateOf("major.ts");
-    EXPECT_NEAR(input, 8e6, 0.8e6);
-    // What the encoder makes of a target is its own business; without the measurement it was 5 Mbit/s.
-    for (const char* file : {"push.ts", "forward.ts"}) EXPECT_NEAR(BitRateOf(file), input, 0.15 * input) << file;
+    // The clip's encoder spends more on its first pictures, which come again with every loop.
+    EXPECT_NEAR(BitRateOf("major.ts"), 8e6, 0.4e6);
+    for (const char* file : {"push.ts", "forward.ts", "transcode.ts"}) EXPECT_NEAR(BitRateOf(file), 8e6, 0.8e6) << file;
 }
 
 TEST_F(Outputs, UnchangedForwardingBeginsWithAPictureThatDecodes) {
