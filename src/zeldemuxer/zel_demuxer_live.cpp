@@ -70,6 +70,7 @@ void VDemuxerLive::_Deliver(Packet packet) {
 }
 
 void VDemuxerLive::_Deliver(ReceivedPicture picture) {
+    _Measure(*picture.packet.Get());
     {
         std::lock_guard lock(_Mutex);
         if (_Output == Output::Closed) return;

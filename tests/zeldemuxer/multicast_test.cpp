@@ -114,7 +114,13 @@ TEST(Multicast, FailsOverAtOnceAndLosesNoPictureThatEitherLinkReceived) {
                          : "nft flush chain ip outage in");
          }},
     };
-    ASSERT_TRUE(receiver.packets.WaitForSize(50));
+    // A multicast link measures what it receives, for the outputs that take the input's rate.
+    ASSERT_TRUE(WaitUntil([&] { return receiver.manager->GetParameters().bit_rate_measured; }));
+    const DemuxedClip demuxed(clip);
+    int64_t bytes = 0;
+    for (const Packet& packet : demuxed.packets) bytes += packet->size;
+    const double clip_rate = 8.0 * static_cast<double>(bytes) * av_q2d(demuxed.frame_rate) / demuxed.packets.size();
+    EXPECT_NEAR(static_cast<double>(receiver.manager->GetBitrate()), clip_rate, clip_rate * 0.1);
     size_t active = 0;
     std::map<std::string, size_t> switches;
     for (const auto& test : outages) {
