@@ -316,6 +316,10 @@ TEST_F(Outputs, AReencodeKeepsItsSizeAndRateAndOutlastsAStall) {
 }
 
 TEST_F(Outputs, AnInputAtEightMegabitsIsPushedReencodedAndTranscodedAtItsRealRate) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // An encoder that falls behind drops pictures, and with them the bits that are measured here.
+    GTEST_SKIP() << "three encoders at once do not keep up with real time under a sanitizer";
+#endif
     Play({.width = 640, .height = 360, .frames = 100, .gop = 25, .bit_rate = 8'000'000, .paint = kNoise});
     const UdpSender transcoded("major.ts", 5004);
     TranscodeJob transcode(transcoded.Url(), "transcode.ts");
