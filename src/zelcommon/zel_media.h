@@ -31,8 +31,15 @@ public:
     std::span<const uint8_t> Bytes() const { return {_Owner->data, static_cast<size_t>(_Owner->size)}; }
     bool IsKey() const { return _Owner->flags & AV_PKT_FLAG_KEY; }
 
+    /// The input lost what came before this packet: an outage, a new connection, or packets that were dropped.
+    /// Until the next key frame, what follows may refer to pictures that its reader never had. Neither a `Clone` nor
+    /// a copy made before the mark carries it.
+    bool FollowsGap() const { return _FollowsGap; }
+    void MarkGap() { _FollowsGap = true; }
+
 private:
     std::shared_ptr<AVPacket> _Owner;
+    bool _FollowsGap = false;
 };
 
 /// One decoded picture with its metadata bytes; empty when there is none to give.

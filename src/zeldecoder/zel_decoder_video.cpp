@@ -34,10 +34,13 @@ void VDecoder::SetCodecContext(CodecContext context) {
 }
 
 void VDecoder::SendPacket(const Packet& packet) {
-    // What comes before it refers to pictures that this decoder has never seen. H.264 leaves such pictures out by
-    // itself, but HEVC makes them up from grey, which the window would show with the metadata of the real ones.
-    if (!_Begun && packet && !packet.IsKey()) return;
-    _Begun = true;
+    if (packet && packet.FollowsGap()) ResumeAtKeyFrame();
+    // What comes before it refers to pictures that this decoder has never seen, or not as they were. H.264 would show
+    // them damaged, and HEVC makes them up from grey, either with the metadata of the real ones.
+    if (_AwaitingKeyFrame && packet) {
+        if (!packet.IsKey()) return;
+        _AwaitingKeyFrame = false;
+    }
     // A key frame that is also marked as damaged is no place to begin afresh.
     if (_PendingContext && packet && packet->flags == AV_PKT_FLAG_KEY) {
         try {
@@ -48,6 +51,17 @@ void VDecoder::SendPacket(const Packet& packet) {
         }
     }
     _Send(packet);
+}
+
+void VDecoder::ResumeAtKeyFrame() {
+    if (_AwaitingKeyFrame) return;
+    _AwaitingKeyFrame = true;
+    // Also when the sink throws: a drained codec takes no further packet until it is flushed.
+    const ScopeExit afresh([&] {
+        avcodec_flush_buffers(_Context.get());
+        _Pairing.Clear();
+    });
+    _Drain();
 }
 
 void VDecoder::ReceiveFrame() {
@@ -89,6 +103,10 @@ void VDecoder::_ReCreateDecoder() {
         _Context = std::move(next);
         _Pairing.Clear();
     });
+    _Drain();
+}
+
+void VDecoder::_Drain() {
     avcodec_send_packet(_Context.get(), nullptr);
     ReceiveFrame();
 }

@@ -37,10 +37,16 @@ public:
     void SetCodecContext(CodecContext context);
 
     /// Decoding begins with the first key frame: the packets before it are left out. An empty packet ends the stream,
-    /// so that `ReceiveFrame` gives the last pictures. At a change of context the
-    /// sink first gets the old one's last pictures. When the new one does not open, the old one takes the packet and
-    /// stays, and `AVCodecError` is thrown.
+    /// so that `ReceiveFrame` gives the last pictures. At a change of context the sink first gets the old one's last
+    /// pictures. When the new one does not open, the old one takes the packet and stays, and `AVCodecError` is thrown.
+    /// A packet that `FollowsGap` calls `ResumeAtKeyFrame` first.
     void SendPacket(const Packet& packet);
+
+    /// Something is missing before the next packet: an outage, a new connection, dropped packets, another stream.
+    /// The sink gets the pictures that the codec still holds, and then nothing until the next key frame, because
+    /// what comes before it would be decoded against pictures that it does not refer to. At that key frame the
+    /// codec begins afresh, with the pending context when there is one.
+    void ResumeAtKeyFrame();
 
     /// Calls the sink with every picture that is ready. What the sink throws passes through.
     void ReceiveFrame();
@@ -57,12 +63,13 @@ private:
     void _Initialize(AVCodecContext& context);
     void _ReCreateDecoder();
     void _Send(const Packet& packet);
+    void _Drain();
 
     FrameSink _Sink;
     CodecContext _Context;
     CodecContext _PendingContext;
     MetadataPairing _Pairing;
-    bool _Begun = false;  ///< A key frame has been sent.
+    bool _AwaitingKeyFrame = true;  ///< Until the first key frame, and again after a gap.
 };
 
 }  // namespace ZEL::Decoder

@@ -132,7 +132,7 @@ void VDemuxerNetwork::_Examine(Session& session) {
     _SetParameters(DescribeStream(input, video));
 
     session.video_index = video.index;
-    session.owes_parameter_sets = _Parameter.is_replacement;
+    session.owes_parameter_sets = session.after_gap = _Parameter.is_replacement;
     if (split_here) session.splitter.emplace(GetAVCodecContext());
     if (session.udp) session.stamper.emplace(_Parameter.clock, video.time_base);
 }
@@ -173,6 +173,8 @@ int VDemuxerNetwork::_ReadUntilFailure(Session& session) try {
 }
 
 void VDemuxerNetwork::_OnRead(Session& session, const Packet& packet) {
+    // Over UDP a picture is read only when the next one begins, so there the time that it came tells.
+    if (!session.udp && SilentFor() > StallWatchdog::kStallAfter) session.after_gap = true;
     _Watchdog.NotePacket();
     if (packet->stream_index != session.video_index) return;
     if (!session.splitter) return _OnPicture(session, packet);
@@ -186,9 +188,16 @@ void VDemuxerNetwork::_OnPicture(Session& session, Packet packet) {
     const bool shared = _Protocol == ProtocolClass::UdpMulticast && session.splitter;
     const auto sent = shared ? SenderStamp::Of(*packet.Get()) : std::nullopt;
     const ArrivalTime arrival = session.udp ? session.udp->ArrivalOf(packet->pos) : ArrivalTime{};
+    if (session.udp) {
+        if (session.last_arrival && arrival - *session.last_arrival > StallWatchdog::kStallAfter) {
+            session.after_gap = true;
+        }
+        session.last_arrival = arrival;
+    }
     if (session.stamper) session.stamper->Stamp(*packet.Get(), arrival);
     _FollowParameterSets(*packet.Get());
     if (std::exchange(session.owes_parameter_sets, false)) AttachParameterSets(*packet.Get(), *GetParameters().codec);
+    if (std::exchange(session.after_gap, false)) packet.MarkGap();
     if (sent) return _Deliver(ReceivedPicture{std::move(packet), *sent, arrival});
     _Deliver(std::move(packet));
 }

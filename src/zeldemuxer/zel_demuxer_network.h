@@ -32,6 +32,8 @@ private:
         std::optional<PictureSplitter> splitter;
         std::optional<ArrivalStamper> stamper;
         bool owes_parameter_sets = false;
+        bool after_gap = false;  ///< The next picture follows a stall, or the demuxer that this one replaces.
+        std::optional<ArrivalTime> last_arrival;  ///< UDP: of the latest picture.
     };
 
     void _Open(Session& session);

@@ -4,7 +4,6 @@ namespace ZEL::Demuxer {
 namespace {
 
 constexpr int kCheckIntervalMs = 1000;
-constexpr std::chrono::milliseconds kStallAfter{2000};
 
 }  // namespace
 

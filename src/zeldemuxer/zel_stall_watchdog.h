@@ -12,6 +12,8 @@ namespace ZEL::Demuxer {
 /// It reports nothing before the first packet.
 class StallWatchdog {
 public:
+    static constexpr std::chrono::milliseconds kStallAfter{2000};
+
     /// Either event may be empty.
     void Start(std::function<void()> on_stall, std::function<void()> on_resume);
     /// No event runs once this has returned.

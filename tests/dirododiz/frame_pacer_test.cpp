@@ -40,7 +40,7 @@ TEST(FramePacer, SkipsPicturesAboveTheLimitAndAfterASlowPacket) {
     EXPECT_EQ(Shown(FramePacer::ForMajor({25, 1}), 0, 80, true), "#...#...");
 }
 
-TEST(DecodeBacklog, JumpsToAKeyFrameOnlyWhenItHasFallenBehind) {
+TEST(DecodeBacklog, JumpsToAKeyFrameOnlyWhenItHasFallenBehindAndSaysSo) {
     DecodeBacklog backlog;
     const auto push = [&](int arrival_ms, bool key) {
         const Packet packet = Packet::Allocate();
@@ -49,9 +49,13 @@ TEST(DecodeBacklog, JumpsToAKeyFrameOnlyWhenItHasFallenBehind) {
         return backlog.Push(packet, DecodeBacklog::Time(std::chrono::milliseconds(arrival_ms)));
     };
     EXPECT_EQ(push(0, true) + push(40, false) + push(400, true) + push(900, false), 0);
-    EXPECT_EQ(backlog.Take()->pts, 0);
+    const Packet first = backlog.Take();
+    EXPECT_EQ(first->pts, 0);
+    EXPECT_FALSE(first.FollowsGap());
     EXPECT_EQ(push(940, true), 3);
-    EXPECT_EQ(backlog.Take()->pts, 940);
+    const Packet jumped_to = backlog.Take();
+    EXPECT_EQ(jumped_to->pts, 940);
+    EXPECT_TRUE(jumped_to.FollowsGap());
     EXPECT_TRUE(backlog.Empty());
 }
 

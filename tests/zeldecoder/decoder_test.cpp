@@ -102,6 +102,33 @@ TEST(Decoder, ChangesContextAtTheNextKeyFrameAndLosesNoPicture) {
     EXPECT_THAT(decoding.WithoutMetadata(), testing::IsEmpty());
 }
 
+TEST(Decoder, GivesNothingAfterAGapUntilTheNextKeyFrame) {
+    for (const AVCodecID codec : {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC}) {
+        for (const int b_frames : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << avcodec_get_name(codec) << ", b frames " << b_frames);
+            // Packets 13 and 14 are lost: those up to the key frame at 20 would be decoded against the wrong ones.
+            Decoding decoding({.codec = codec, .b_frames = b_frames});
+            decoding.Send(0, 13);
+            Packet after_gap = decoding.packets[15];
+            after_gap.MarkGap();
+            decoding.Send(after_gap);
+            decoding.Send(16, 50);
+            decoding.Send(Packet());
+
+            Decoding whole({.codec = codec, .b_frames = b_frames});
+            whole.Send(0, 13);
+            whole.Send(Packet());
+            std::vector<int> expected;
+            for (const Frame& frame : whole.frames) expected.push_back(ReadNumber(*frame.Get()));
+            for (const int number : Numbers(20, 50)) expected.push_back(number);
+
+            std::vector<int> numbers;
+            for (const Frame& frame : decoding.frames) numbers.push_back(ReadNumber(*frame.Get()));
+            EXPECT_EQ(numbers, expected);
+        }
+    }
+}
+
 TEST(Decoder, GoesOnWhenANewContextDoesNotOpen) {
     Decoding decoding;
     decoding.decoder->SetCodecContext(CodecContext(avcodec_alloc_context3(nullptr)));

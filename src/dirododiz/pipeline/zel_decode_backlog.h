@@ -15,11 +15,16 @@ public:
     using Time = std::chrono::steady_clock::time_point;
     static constexpr std::chrono::milliseconds kLongestWait{500};
 
-    /// A key frame replaces all that has been waiting for too long. Returns how many packets it replaced.
+    /// A key frame replaces all that has been waiting for too long, and says that it follows a gap. Returns how many
+    /// packets it replaced.
     size_t Push(Packet packet, Time now) {
         const bool behind = !_Waiting.empty() && now - _Waiting.front().since > kLongestWait;
         const size_t dropped = behind && packet.IsKey() ? _Waiting.size() : 0;
-        if (dropped > 0) _Waiting.clear();
+        if (dropped > 0) {
+            // A gap among the dropped packets must not be lost with them.
+            _Waiting.clear();
+            packet.MarkGap();
+        }
         _Waiting.push_back({std::move(packet), now});
         return dropped;
     }

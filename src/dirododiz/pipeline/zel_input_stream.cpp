@@ -104,8 +104,9 @@ void InputStream::_TakeArrivals(DemuxerManager& demuxer) {
 }
 
 void InputStream::_HandlePacket(DemuxerManager& demuxer, const Packet& packet) {
-    // A server that comes back within the stall time may still have changed its stream.
-    if (packet.IsKey() && demuxer.GetParameters().codec != _Codec) _Refresh = true;
+    // A server that comes back within the stall time may still have changed its stream, and the recording must
+    // know that before the first packet after the gap.
+    if ((packet.IsKey() || packet.FollowsGap()) && demuxer.GetParameters().codec != _Codec) _Refresh = true;
     if (_Refresh.exchange(false)) {
         if (CodecContext context = _FetchCodecContext(demuxer)) {
             _Decoder->SetCodecContext(std::move(context));

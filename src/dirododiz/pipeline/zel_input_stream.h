@@ -14,7 +14,9 @@
 namespace ZEL {
 
 /// The major or the sub stream of a pipeline. Its thread opens the input, and then records, passes on and decodes every
-/// packet, and puts the pictures into the slots, which it closes when it ends. Any thread may call it.
+/// packet, and puts the pictures into the slots, which it closes when it ends. After a gap in the input (a packet that
+/// `FollowsGap`) the recording begins a new part with that packet, and the window keeps its last picture until the
+/// decoder resumes at the next key frame. Any thread may call it.
 class InputStream {
 public:
     struct InitParameter {
