@@ -92,6 +92,10 @@ struct ClipPicture {
 /// Decodes the video of a file, in display order; empty when it cannot be opened. `inspect` sees every picture.
 std::vector<ClipPicture> ReadClip(const std::string& path, const std::function<void(const AVFrame&)>& inspect = {});
 
+/// The numbers in the `NumberedMetadata` of a file's video packets, in the file's order, also of those that cannot be
+/// decoded there for want of an earlier picture; -1 for a packet without. Empty when the file cannot be opened.
+std::vector<int> ReadPacketNumbers(const std::string& path);
+
 /// One column of what `ReadClip` gives, for comparing: `Column(pictures, &ClipPicture::checksum)`.
 template <typename Field>
 std::vector<Field> Column(const std::vector<ClipPicture>& pictures, Field ClipPicture::*field) {

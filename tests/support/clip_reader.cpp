@@ -28,7 +28,37 @@ std::optional<Metadata> MetadataOf(const AVFrame& picture) {
     return std::nullopt;
 }
 
+/// As a packet carries it, in any NAL unit syntax.
+std::optional<Metadata> MetadataOf(std::span<const uint8_t> packet) {
+    // The escapes that keep start codes out of a unit may be anywhere in the compressed records.
+    std::vector<uint8_t> bytes;
+    for (const uint8_t byte : packet) {
+        const bool escape = byte == 3 && bytes.size() >= 2 && bytes.end()[-1] == 0 && bytes.end()[-2] == 0;
+        if (!escape) bytes.push_back(byte);
+    }
+    const auto uuid = std::search(bytes.begin(), bytes.end(), kMetadataUuid.begin(), kMetadataUuid.end());
+    if (uuid == bytes.end()) return std::nullopt;
+    return Metadata::FromWire(std::span(uuid + kMetadataUuid.size(), bytes.end()));
+}
+
 }  // namespace
+
+std::vector<int> ReadPacketNumbers(const std::string& path) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, nullptr) < 0) return {};
+    const InputContext input(opened);
+    if (avformat_find_stream_info(opened, nullptr) < 0) return {};
+    const int index = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+
+    std::vector<int> numbers;
+    const OwnedPacket packet(Allocated(av_packet_alloc()));
+    for (; av_read_frame(opened, packet.get()) == 0; av_packet_unref(packet.get())) {
+        if (packet->stream_index != index) continue;
+        const auto metadata = MetadataOf(std::span(packet->data, packet->size));
+        numbers.push_back(metadata ? static_cast<int>(metadata->position.flight_time) : -1);
+    }
+    return numbers;
+}
 
 std::vector<ClipPicture> ReadClip(const std::string& path, const std::function<void(const AVFrame&)>& inspect) {
     AVFormatContext* opened = nullptr;

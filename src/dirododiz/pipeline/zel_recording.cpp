@@ -30,9 +30,7 @@ void Recording::Describe(VideoChannel channel, const Recorder::Stream& stream) {
             Recorder::InitParameter{.root = _Root, .name = _Name, .tag = tag, .first_part = _Part, .stream = stream});
         track.part = _Part;
     } else if (!IsSameStream(*track.codec, *stream.codec)) {
-        if (track.part == _Part) ++_Part;
-        track.part = _Part;
-        track.recorder->NewSegment(_Part, stream);
+        _BeginPart(track, stream);
     }
     track.codec = stream.codec;
 }
@@ -41,11 +39,19 @@ void Recording::PushPacket(VideoChannel channel, const Packet& packet) {
     std::lock_guard lock(_Mutex);
     Track& track = _Track(channel);
     if (!track.recorder) return;
-    if (track.part != _Part && packet.IsKey()) {
-        track.part = _Part;
-        track.recorder->NewSegment(_Part);
-    }
+    // After a gap, the old part is complete. A stream that has had none follows the others at its next key frame,
+    // because what comes before that refers to pictures in the old part.
+    const bool gap = packet.FollowsGap() && !track.empty;
+    if (gap || (track.part != _Part && packet.IsKey())) _BeginPart(track);
     track.recorder->PushPacket(packet);
+    track.empty = false;
+}
+
+void Recording::_BeginPart(Track& track, const std::optional<Recorder::Stream>& stream) {
+    if (track.part == _Part) ++_Part;
+    track.part = _Part;
+    track.recorder->NewSegment(_Part, stream);
+    track.empty = true;
 }
 
 void Recording::NewPart() {

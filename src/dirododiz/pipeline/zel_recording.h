@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "dirododiz/zel_ground_control.h"
@@ -22,11 +23,11 @@ public:
 
     /// Tells what the channel's packets are from now on. A stream that has changed begins a new part.
     void Describe(VideoChannel channel, const Recorder::Stream& stream);
-    /// Drops the packets of a channel that has not been described.
+    /// Drops the packets of a channel that has not been described. A packet that `FollowsGap` begins a new part.
     void PushPacket(VideoChannel channel, const Packet& packet);
 
-    /// Each stream begins the new part with its next key frame. What comes before that refers to earlier pictures, so
-    /// it can be decoded only in the old part.
+    /// The streams have stalled. Each begins the new part with its first packet after the gap, or, when it had none,
+    /// with its next key frame.
     void NewPart();
 
 private:
@@ -34,9 +35,12 @@ private:
         std::unique_ptr<Recorder> recorder;
         int64_t part = 0;
         SharedCodecParameters codec;
+        bool empty = true;  ///< Nothing has gone into its part yet.
     };
 
     Track& _Track(VideoChannel channel) { return _Tracks[static_cast<size_t>(channel)]; }
+    /// The track's next packet goes into a new part, whose number the other track follows.
+    void _BeginPart(Track& track, const std::optional<Recorder::Stream>& stream = std::nullopt);
 
     const std::string _Root;
     const std::string _Name;

@@ -63,9 +63,14 @@ TEST_F(LiveRecording, LosesNoPictureAcrossAnOutageAndShowsTheFirstKeyFrameAfterI
     for (const auto& [tag, clip] : {std::pair{"vid_hd_", "major.ts"}, {"vid_sd_", "sub.ts"}}) {
         const auto files = FindFiles("video", tag);
         ASSERT_THAT(files, ElementsAre(EndsWith(".part0.ts"), EndsWith(".part1.ts")));
-        // The input cannot know that the very last picture is whole.
-        EXPECT_THAT(ExpectUnbrokenCopy(files, clip), testing::AnyOf(Numbers(0, kFrames), Numbers(0, kFrames - 1)));
-        EXPECT_EQ(ReadClip(files[1]).at(0).number, kKeyFrameAfter);
+        // The old part ends with the outage. The new one holds the rest, but the input cannot know that the very last
+        // picture is whole; it can be decoded from the key frame on.
+        EXPECT_EQ(ExpectUnbrokenCopy({files[0]}, clip), Numbers(0, kFirstAfter));
+        EXPECT_THAT(ReadPacketNumbers(files[1]),
+                    testing::AnyOf(Numbers(kFirstAfter, kFrames), Numbers(kFirstAfter, kFrames - 1)));
+        const auto decodable = ExpectUnbrokenCopy({files[1]}, clip);
+        ASSERT_FALSE(decodable.empty());
+        EXPECT_EQ(decodable.front(), kKeyFrameAfter);
     }
 }
 
