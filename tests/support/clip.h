@@ -79,6 +79,10 @@ struct ClipOptions {
 /// Writes a clip in the container that the name's ending stands for, and returns the name. Throws on failure.
 std::string MakeClip(const std::string& path, const ClipOptions& options = {});
 
+/// Copies the video of a clip from its picture `first` on, as a stream that is joined in mid-flight begins, into a
+/// file of the kind that the name's ending stands for, and returns the name. Throws on failure.
+std::string CutClip(const std::string& clip, int first, const std::string& path);
+
 struct ClipPicture {
     int number = 0;         ///< As `ReadNumber` sees it.
     uint32_t checksum = 0;  ///< Of the decoded pixels.

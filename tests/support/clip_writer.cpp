@@ -169,4 +169,34 @@ std::string MakeClip(const std::string& path, const ClipOptions& options) {
     return path;
 }
 
+std::string CutClip(const std::string& clip, int first, const std::string& path) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, clip.c_str(), nullptr, nullptr) < 0) throw std::runtime_error("No " + clip);
+    const InputContext input(opened);
+    avformat_find_stream_info(opened, nullptr);
+    const int index = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) throw std::runtime_error("No video in " + clip);
+
+    AVFormatContext* made = nullptr;
+    avformat_alloc_output_context2(&made, nullptr, nullptr, path.c_str());
+    const OutputContext output(made);
+    AVStream* stream = avformat_new_stream(made, nullptr);
+    avcodec_parameters_copy(stream->codecpar, input->streams[index]->codecpar);
+    stream->codecpar->codec_tag = 0;
+    stream->time_base = input->streams[index]->time_base;
+    if (avio_open(&made->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(made, nullptr) < 0) {
+        throw std::runtime_error("Cannot write " + path);
+    }
+    const OwnedPacket packet(Allocated(av_packet_alloc()));
+    for (int number = 0; av_read_frame(opened, packet.get()) == 0; av_packet_unref(packet.get())) {
+        if (packet->stream_index != index || number++ < first) continue;
+        packet->stream_index = 0;
+        av_packet_rescale_ts(packet.get(), input->streams[index]->time_base, stream->time_base);
+        av_write_frame(made, packet.get());
+    }
+    av_write_trailer(made);
+    avio_closep(&made->pb);
+    return path;
+}
+
 }  // namespace ZEL::Test

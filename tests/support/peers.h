@@ -94,6 +94,14 @@ public:
     std::string Url(const std::string& stream = "clip") const;
 };
 
+/// FFmpeg itself, listening for one RTMP player, to whom it plays a clip in an endless loop, in real time, all of it
+/// even when it does not begin with a key frame. Each `Start` reads the file anew.
+class RtmpListener : public Server {
+public:
+    explicit RtmpListener(const std::string& clip, int port = 1935);
+    std::string Url() const;
+};
+
 /// Serves the files of the working folder, with byte ranges.
 class HttpServer : public Server {
 public:

@@ -41,6 +41,12 @@ std::string RtmpCommand(const std::string& clip, int port) {
                      (clip.empty() ? "" : publisher) + " } } }\n");
 }
 
+std::string RtmpListenerCommand(const std::string& clip, int port) {
+    // FFmpeg would otherwise leave out what comes before the first key frame.
+    return "exec ffmpeg -nostdin -v error -re -stream_loop -1 -i '" + clip +
+           "' -an -c copy -copyinkf -f flv -listen 1 " + Origin("rtmp", port) + "/live/clip";
+}
+
 std::string HttpCommand(int port) {
     std::string settings = "access_log off; ";
     for (const std::string kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
@@ -100,6 +106,12 @@ RtmpServer::RtmpServer(const std::string& clip, int port) : Server(port, RtmpCom
 
 std::string RtmpServer::Url(const std::string& stream) const {
     return Origin("rtmp", _Port) + "/live/" + stream;
+}
+
+RtmpListener::RtmpListener(const std::string& clip, int port) : Server(port, RtmpListenerCommand(clip, port)) {}
+
+std::string RtmpListener::Url() const {
+    return Origin("rtmp", _Port) + "/live/clip";
 }
 
 HttpServer::HttpServer(int port) : Server(port, HttpCommand(port)) {}

@@ -1,0 +1,153 @@
+/// What a live player shows and records when the link to the aircraft fails and comes back.
+#include <filesystem>
+#include <thread>
+
+#include "live_fixture.h"
+#include "support/files.h"
+
+namespace ZEL::Test {
+namespace {
+
+using testing::Each;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::Ge;
+using testing::Lt;
+
+constexpr int kGop = 50;
+constexpr int kFrames = 450;
+/// A restarted source begins here, inside a group of pictures.
+constexpr int kFirstAfter = 230;
+
+/// The numbers that the window shows, read as often as it can be, with -1 for a screen without a picture.
+class WindowWatch {
+public:
+    explicit WindowWatch(const XWindow& window)
+        : _Thread([this, &window] {
+              while (!_Done) {
+                  const Image image = window.Read();
+                  const auto green = [&](int x, int y) { return image.At(x, y).green; };
+                  _Seen.Add(image.InkBounds().Empty() ? -1 : ReadNumber(image.width, image.height, green));
+              }
+          }) {}
+    ~WindowWatch() { Stop(); }
+
+    /// Waits until the window has no picture.
+    [[nodiscard]] bool WaitForBlank() const {
+        return WaitUntil([&] { return _Seen.CountIf([](int number) { return number < 0; }) > 0; });
+    }
+    /// Waits until it shows a picture with this number or a higher one.
+    [[nodiscard]] bool WaitForNumber(int number) const {
+        return WaitUntil([&] { return _Seen.CountIf([&](int seen) { return seen >= number; }) > 0; });
+    }
+
+    /// What it has seen, in order.
+    std::vector<int> Stop() {
+        _Done = true;
+        if (_Thread.joinable()) _Thread.join();
+        return _Seen.All();
+    }
+
+private:
+    std::atomic<bool> _Done = false;
+    Recorded<int> _Seen;
+    std::thread _Thread;
+};
+
+/// Expects that no picture of the restarted source appears before the first key frame after `first`, and that none
+/// from before the outage appears after it. `shown` is in the order of showing.
+void ExpectNoPictureBeforeTheKeyFrame(const std::vector<int>& shown, int first) {
+    const int key_frame = (first + kGop - 1) / kGop * kGop;
+    bool restarted = false;
+    for (size_t index = 0; index < shown.size(); ++index) {
+        if (shown[index] < 0) continue;
+        if (shown[index] >= kFirstAfter) {
+            EXPECT_GE(shown[index], key_frame) << "at " << index;
+            restarted = true;
+        } else {
+            EXPECT_FALSE(restarted) << shown[index] << " at " << index;
+        }
+    }
+    EXPECT_TRUE(restarted);
+}
+
+/// Whether a recording part holds an unbroken run of pictures.
+std::vector<int> ExpectUnbroken(const std::string& file) {
+    std::vector<int> numbers = ReadPacketNumbers(file);
+    for (size_t index = 1; index < numbers.size(); ++index) EXPECT_EQ(numbers[index], numbers[index - 1] + 1) << file;
+    return numbers;
+}
+
+enum class Peer { Udp, Rtsp, Rtmp };
+
+struct Outage {
+    const char* name;
+    Peer peer;
+    AVCodecID codec = AV_CODEC_ID_H264;
+    uint32_t rtsp_transport = 2;
+};
+
+class LiveReconnection : public LivePlayerTest, public testing::WithParamInterface<Outage> {
+protected:
+    std::string Serve() {
+        MakeClip("clip.ts", {.codec = GetParam().codec, .frames = kFrames, .gop = kGop});
+        if (GetParam().peer == Peer::Rtsp) return (_Server = &_Rtsp.emplace("clip.ts"), _Rtsp->Url());
+        if (GetParam().peer == Peer::Rtmp) return (_Server = &_Rtmp.emplace("clip.ts"), _Rtmp->Url());
+        return major.emplace("clip.ts").Url();
+    }
+
+    void Stop() { _Server ? _Server->Stop() : major.reset(); }
+
+    /// Starts the source again, inside a group of pictures as a camera that has run on meanwhile.
+    void Restart() {
+        std::filesystem::rename(CutClip("clip.ts", kFirstAfter, "cut.ts"), "clip.ts");
+        _Server ? _Server->Start() : void(major.emplace("clip.ts"));
+    }
+
+private:
+    std::optional<RtspServer> _Rtsp;
+    std::optional<RtmpListener> _Rtmp;
+    Server* _Server = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(, LiveReconnection,
+                         testing::Values(Outage{"Udp", Peer::Udp}, Outage{"UdpHevc", Peer::Udp, AV_CODEC_ID_HEVC},
+                                         Outage{"RtspOverTcp", Peer::Rtsp},
+                                         Outage{"RtspOverTcpHevc", Peer::Rtsp, AV_CODEC_ID_HEVC},
+                                         Outage{"RtspOverUdp", Peer::Rtsp, AV_CODEC_ID_H264, 0},
+                                         Outage{"RtspOverUdpHevc", Peer::Rtsp, AV_CODEC_ID_HEVC, 0},
+                                         Outage{"Rtmp", Peer::Rtmp}),
+                         [](const auto& outage) { return outage.param.name; });
+
+TEST_P(LiveReconnection, ShowsNothingFromBeforeTheOutageAgainAndRecordsEachSideInItsOwnPart) {
+    host.record.rtsp_transport = GetParam().rtsp_transport;
+    ASSERT_TRUE(host.Open(Serve()));
+    ASSERT_TRUE(host.WaitForPictures(10));
+    WindowWatch watch(*host.window);
+
+    Stop();
+    ASSERT_TRUE(watch.WaitForBlank());
+    Restart();
+    ASSERT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() >= kFirstAfter + kGop; }));
+    ASSERT_TRUE(watch.WaitForNumber(kFirstAfter + kGop));
+    const std::vector<int> seen = watch.Stop();
+    host.Close();
+
+    const auto files = FindFiles("video", "vid_hd_");
+    ASSERT_THAT(files, ElementsAre(EndsWith(".part0.ts"), EndsWith(".part1.ts")));
+    const std::vector<int> before = ExpectUnbroken(files[0]), after = ExpectUnbroken(files[1]);
+    EXPECT_THAT(before, Each(Lt(kFirstAfter)));
+    ASSERT_THAT(after, testing::AllOf(testing::Not(testing::IsEmpty()), Each(Ge(kFirstAfter))));
+
+    // The new part begins with the first picture that came after the outage. Neither the window nor the host sees
+    // anything of the restarted source before the key frame that follows that picture.
+    const std::vector<int> shown = host.PictureNumbers();
+    for (const auto& [name, pictures] : {std::pair{"window", seen}, {"host", shown}}) {
+        SCOPED_TRACE(name);
+        ExpectNoPictureBeforeTheKeyFrame(pictures, after.front());
+    }
+    for (const int number : shown) EXPECT_THAT(number < kFirstAfter ? before : after, testing::Contains(number));
+}
+
+}  // namespace
+}  // namespace ZEL::Test
