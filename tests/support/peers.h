@@ -2,6 +2,8 @@
 /// it cannot start, and is gone with its object. None needs a test framework.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +47,10 @@ private:
     class Stream;
     std::unique_ptr<Stream> _Stream;
 };
+
+/// Sends random datagrams of every size that a link carries to a port on this machine, at about this rate, as a
+/// jammed or hostile link does, and returns when it has done so for this long.
+void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_second);
 
 /// A server in a process of its own.
 class Server {

@@ -8,6 +8,7 @@
 namespace ZEL::Test {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::Each;
 using testing::ElementsAre;
 using testing::EndsWith;
@@ -147,6 +148,28 @@ TEST_P(LiveReconnection, ShowsNothingFromBeforeTheOutageAgainAndRecordsEachSideI
         ExpectNoPictureBeforeTheKeyFrame(pictures, after.front());
     }
     for (const int number : shown) EXPECT_THAT(number < kFirstAfter ? before : after, testing::Contains(number));
+}
+
+using LiveFlood = LivePlayerTest;
+
+TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEnds) {
+    std::atomic<bool> flooded = false;
+    std::atomic<int> key_frame = -1;
+    MakeClip("major.ts", {.frames = kFrames, .gop = kGop});
+    major.emplace("major.ts", UdpSender::Options{.on_send = [&](int number) {
+                      if (flooded && key_frame < 0 && number % kGop == 0) key_frame = number;
+                  }});
+    ASSERT_TRUE(host.Open(major->Url()));
+    host->SetHideInterruptScreen(true);
+    ASSERT_TRUE(host.WaitForPictures(10));
+
+    major->Pause();
+    FloodUdp(5000, 3s, 200'000'000);
+    flooded = true;
+    major->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return key_frame >= 0; }));
+    // Twice as long as it may take.
+    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() >= key_frame; }, 2s));
 }
 
 }  // namespace
