@@ -43,9 +43,6 @@ void PlaybackDecoder::abort() {
 void PlaybackDecoder::_restart(int serial, double from) {
     avcodec_flush_buffers(_Codec.get());
     _Pairing.Clear();
-    // The pairing gives a stream's first picture no metadata. A seek may pause on that very picture, which must not be
-    // shown with the flight data of the place before.
-    if (serial != kFirstSerial) _Pairing.Add(INT64_MAX, nullptr);
     _Serial = serial;
     _From = _NextPts = from;
     _LastSkipped.reset();

@@ -55,8 +55,8 @@ TEST_F(LiveRecording, LosesNoPictureAcrossAnOutageAndShowsTheFirstKeyFrameAfterI
     host.Close();
 
     const std::vector<int> shown = host.PictureNumbers();
-    // The key frame itself is the new decoder's first picture, which has no metadata to tell its number.
-    EXPECT_LE(*std::lower_bound(shown.begin(), shown.end(), kFirstAfter), kKeyFrameAfter + 1);
+    // The key frame is the first picture after the outage that refers to nothing lost.
+    EXPECT_EQ(*std::lower_bound(shown.begin(), shown.end(), kFirstAfter), kKeyFrameAfter);
     EXPECT_GE(log.Count("---Flush major decoder---"), 1u);
     EXPECT_GE(log.Count("---Flush sub decoder---"), 1u);
 
