@@ -95,7 +95,8 @@ InputStream::InitParameter DecodeRenderPipeline::Parts::Describe(VideoChannel ch
                       .start_position = parameter.start_position,
                       .end_position = parameter.end_position,
                       .rtsp_transport = parameter.rtsp_transport,
-                      .local_address = parameter.local_address},
+                      .local_address = parameter.local_address,
+                      .on_open_failure = parameter.on_status},
             .live = live,
             .device_index = parameter.device_index,
             .recording = recording.get()};

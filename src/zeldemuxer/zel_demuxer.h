@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_media.h"
 #include "zelcommon/zel_thread.h"
 #include "zeldemuxer/zel_bit_rate_meter.h"
@@ -57,13 +58,17 @@ public:
         /// It takes over from another demuxer, so its first packet brings the consumer's decoder the parameter sets,
         /// and it gives up on a server that does not answer.
         bool is_replacement = false;
+        /// UDP: the first attempt to open that has failed. Until the stream can be decoded, `Initialize` tries again at
+        /// once on the same socket, without another report. Runs on the thread that calls `Initialize`.
+        StatusSink on_open_failure;
     };
 
     /// The implementation for this URL. Nothing is opened yet. Throws for an empty or malformed URL.
     static std::shared_ptr<VDemuxer> CreateInstance(const std::string& url, InitParameter parameter);
     virtual ~VDemuxer() = default;
 
-    /// Opens the input and blocks until its parameters are known. Throws on failure and when it is stopped.
+    /// Opens the input and blocks until its parameters are known. Throws on failure and when it is stopped; UDP only
+    /// when its socket cannot be opened.
     virtual void Initialize() = 0;
 
     /// Cuts a running `Initialize` or read short, waits for it to leave, and closes the input. May be repeated.

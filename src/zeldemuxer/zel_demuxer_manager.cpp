@@ -58,7 +58,8 @@ DemuxerManager::DemuxerManager(InitParameter parameter) : _Protocol(ClassifyUrl(
                                                                    .end_position = parameter.end_position,
                                                                    .on_stall = parameter.on_stall,
                                                                    .on_stop = on_stop,
-                                                                   .rtsp_transport = parameter.rtsp_transport});
+                                                                   .rtsp_transport = parameter.rtsp_transport,
+                                                                   .on_open_failure = parameter.on_open_failure});
 }
 
 DemuxerManager::~DemuxerManager() {

@@ -25,6 +25,9 @@ public:
         /// A UDP, RTSP or RTMP input has been silent for two seconds. Runs on a timer's thread, with no lock held,
         /// and never once `Stop` has returned.
         std::function<void()> on_stall;
+        /// UDP unicast: the first attempt to open that has failed; `Start` goes on trying until the stream can be
+        /// decoded. Multicast input reports none. Runs on the thread of `Start`.
+        StatusSink on_open_failure;
     };
 
     static constexpr std::chrono::milliseconds kPacketWait{3};
@@ -35,7 +38,8 @@ public:
     ~DemuxerManager();
 
     /// Call once. Blocks until the input is open, which on a silent source is until `Stop`. Throws when the input
-    /// cannot be opened; returns quietly, with nothing open, when the manager is or has been stopped.
+    /// cannot be opened, which for UDP means that its socket cannot; returns quietly, with nothing open, when the
+    /// manager is or has been stopped.
     void Start();
 
     /// Ends all reading, and a `Start` or `GetLatestPacket` in progress, promptly. May be repeated.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "zelcommon/zel_log.h"
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
 namespace ZEL::Demuxer {
@@ -11,6 +12,8 @@ namespace {
 /// A server that restarts during an outage never closes the old connection, so a long silence counts as its end.
 constexpr std::chrono::seconds kDeadConnectionAfter{15};
 constexpr int kMaxPacketsBeforeVideo = 500;
+/// How long the packets of a program that has ended wait for a consumer that has fallen behind.
+constexpr std::chrono::milliseconds kHandOverTime{1000};
 /// Above this, a rate found from time stamps is only their resolution.
 constexpr AVRational kMaxFrameRate{240, 1};
 
@@ -75,16 +78,27 @@ void AttachParameterSets(AVPacket& packet, const AVCodecParameters& codec) {
 
 }  // namespace
 
+void VDemuxerNetwork::Session::Restart() {
+    input.reset();  // before the context that it reads from
+    read_ahead.clear();
+    splitter.reset();
+    stamper.reset();
+    video_index = -1;
+    owes_parameter_sets = after_gap = false;
+    last_arrival.reset();
+    if (udp) udp->Restart();
+}
+
 VDemuxerNetwork::VDemuxerNetwork(std::string url, InitParameter parameter)
-    : _Url(std::move(url)), _Protocol(ClassifyUrl(_Url)), _Parameter(std::move(parameter)) {}
+    : _Url(std::move(url)),
+      _Protocol(ClassifyUrl(_Url)),
+      _Parameter(std::move(parameter)),
+      _Clock(_Parameter.clock ? _Parameter.clock : std::make_shared<ArrivalClock>()) {}
 
 void VDemuxerNetwork::Initialize() {
     std::lock_guard lock(_Lifecycle);
     auto session = std::make_unique<Session>();
-    ThrowIfInterrupted(_StopRequested);
-    _Open(*session);
-    ThrowIfInterrupted(_StopRequested);
-    _Examine(*session);
+    _OpenDecodable(*session, _Parameter.on_open_failure);
 
     _Session = std::move(session);
     _Reader = Thread("zel-demux-read", [this] { _ReadThread(*_Session); });
@@ -100,11 +114,28 @@ void VDemuxerNetwork::Stop() {
     _Session.reset();
 }
 
+void VDemuxerNetwork::_OpenDecodable(Session& session, const StatusSink& on_failure) {
+    for (bool first = true;; first = false) {
+        try {
+            ThrowIfInterrupted(_StopRequested);
+            _Open(session);
+            ThrowIfInterrupted(_StopRequested);
+            _Examine(session);
+            return;
+        } catch (...) {
+            if (!session.udp || _StopRequested.IsSet()) throw;
+            if (first) ReportCurrentException(on_failure);
+        }
+        session.Restart();
+    }
+}
+
 void VDemuxerNetwork::_Open(Session& session) {
     AVIOContext* source = nullptr;
     const AVInputFormat* format = nullptr;
     if (IsUdp(_Protocol)) {
-        source = session.udp.emplace(_Url, _Parameter.adapter_index, _StopRequested).Context();
+        if (!session.udp) session.udp.emplace(_Url, _Parameter.adapter_index, _StopRequested);
+        source = session.udp->Context();
         // FFmpeg takes a transport stream that is joined inside a key frame for bare video, and keeps to that.
         if (session.udp->CarriesTransportStream()) format = av_find_input_format("mpegts");
     }
@@ -134,7 +165,7 @@ void VDemuxerNetwork::_Examine(Session& session) {
     session.video_index = video.index;
     session.owes_parameter_sets = session.after_gap = _Parameter.is_replacement;
     if (split_here) session.splitter.emplace(GetAVCodecContext());
-    if (session.udp) session.stamper.emplace(_Parameter.clock, video.time_base);
+    if (session.udp) session.stamper.emplace(_Clock, video.time_base);
 }
 
 bool VDemuxerNetwork::_ShouldGiveUp() {
@@ -162,6 +193,8 @@ int VDemuxerNetwork::_ReadUntilFailure(Session& session) try {
         const int result = av_read_frame(session.input.get(), packet.Get());
         if (result >= 0) {
             _OnRead(session, packet);
+        } else if (session.udp && session.udp->HasNewProgram()) {
+            _FollowNewProgram(session);
         } else if (!session.udp || IsEndOfInput(*session.input, result)) {
             // Any other failure on UDP is noise from the link, and the stream goes on behind it.
             return result;
@@ -170,6 +203,16 @@ int VDemuxerNetwork::_ReadUntilFailure(Session& session) try {
     return AVERROR(ETIMEDOUT);
 } catch (const std::exception&) {
     return AVERROR(ENOMEM);
+}
+
+// The old program's last packets have been read, and the new one is examined as at the start.
+void VDemuxerNetwork::_FollowNewProgram(Session& session) {
+    // Its packets must not be taken for the new program's, which the parameters soon describe.
+    WaitUntilTaken(kHandOverTime);
+    session.Restart();
+    _OpenDecodable(session, {});
+    LogInfo("the stream of %s has changed to %s", MaskPasswords(_Url).c_str(),
+            avcodec_get_name(GetParameters().codec->codec_id));
 }
 
 void VDemuxerNetwork::_OnRead(Session& session, const Packet& packet) {

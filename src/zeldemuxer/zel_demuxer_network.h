@@ -34,10 +34,17 @@ private:
         bool owes_parameter_sets = false;
         bool after_gap = false;  ///< The next picture follows a stall, or the demuxer that this one replaces.
         std::optional<ArrivalTime> last_arrival;  ///< UDP: of the latest picture.
+
+        /// Keeps only the socket, for another reading of its stream.
+        void Restart();
     };
 
+    /// UDP has no connection to fail, only a stream that may begin with anything: each failure is followed at once by
+    /// another attempt on the same socket, until the stream can be decoded. `on_failure` hears of the first.
+    void _OpenDecodable(Session& session, const StatusSink& on_failure);
     void _Open(Session& session);
     void _Examine(Session& session);
+    void _FollowNewProgram(Session& session);
     bool _ShouldGiveUp();
 
     void _ReadThread(Session& session);
@@ -50,6 +57,8 @@ private:
     const std::string _Url;
     const ProtocolClass _Protocol;
     const InitParameter _Parameter;
+    /// One time line for all readings of the stream.
+    const std::shared_ptr<ArrivalClock> _Clock;
     Event _StopRequested;
     StallWatchdog _Watchdog;
     std::atomic<bool> _Dead = false;

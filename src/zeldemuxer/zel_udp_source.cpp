@@ -41,20 +41,25 @@ bool HasTransportSync(std::span<const uint8_t> bytes) {
 
 UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop)
     : _Stop(stop), _Socket(_Open(url, adapter_index)), _Datagram(kMaxDatagramSize) {
-    const auto read = [](void* self, uint8_t* target, int size) {
-        try {
-            return static_cast<UdpSource*>(self)->_Read({target, static_cast<size_t>(size)});
-        } catch (const std::bad_alloc&) {
-            return AVERROR(ENOMEM);
-        }
-    };
-    Owned<uint8_t, av_free> buffer(static_cast<uint8_t*>(Allocated(av_malloc(kMaxDatagramSize))));
-    _Context.reset(Allocated(avio_alloc_context(buffer.get(), kMaxDatagramSize, 0, this, read, nullptr, nullptr)));
-    std::ignore = buffer.release();  // the context's now
+    _MakeContext();
+}
+
+void UdpSource::Restart() {
+    _MakeContext();
+    _TransportStream.reset();
+    _NewProgram = false;
+    // Positions count from the new context's first byte, which is the first of what is left of the last datagram.
+    _Received = static_cast<int64_t>(_Unread.size());
+    if (_Arrivals.empty()) return;
+    const ArrivalTime last = _Arrivals.back().time;
+    _Arrivals.clear();
+    if (!_Unread.empty()) _Arrivals.push_back({0, last});
 }
 
 bool UdpSource::CarriesTransportStream() {
-    return _AwaitBytes() == 0 && HasTransportSync(_Unread);
+    if (_AwaitBytes() != 0) return false;
+    _TransportStream = HasTransportSync(_Unread);
+    return *_TransportStream;
 }
 
 ArrivalTime UdpSource::ArrivalOf(int64_t position) {
@@ -78,9 +83,23 @@ UdpSource::Socket UdpSource::_Open(const std::string& url, unsigned adapter_inde
     ThrowOpenFailure(url, AVERROR(error.code().value()));
 }
 
+void UdpSource::_MakeContext() {
+    const auto read = [](void* self, uint8_t* target, int size) {
+        try {
+            return static_cast<UdpSource*>(self)->_Read({target, static_cast<size_t>(size)});
+        } catch (const std::bad_alloc&) {
+            return AVERROR(ENOMEM);
+        }
+    };
+    Owned<uint8_t, av_free> buffer(static_cast<uint8_t*>(Allocated(av_malloc(kMaxDatagramSize))));
+    _Context.reset(Allocated(avio_alloc_context(buffer.get(), kMaxDatagramSize, 0, this, read, nullptr, nullptr)));
+    std::ignore = buffer.release();  // the context's now
+}
+
 int UdpSource::_Read(std::span<uint8_t> target) {
     // Answering 0 would make FFmpeg spin.
     if (const int error = _AwaitBytes()) return error;
+    if (_NewProgram) return AVERROR_EOF;
     const size_t size = std::min(target.size(), _Unread.size());
     std::copy_n(_Unread.begin(), size, target.begin());
     _Unread = _Unread.subspan(size);
@@ -99,6 +118,9 @@ int UdpSource::_AwaitBytes() {
         if (_Arrivals.size() > kMaxArrivals) _Arrivals.pop_front();
         _Received += size;
         _Unread = std::span(_Datagram).first(size);
+        // What comes before a transport stream is only noise to its reader, but FFmpeg cannot guess what it is.
+        const bool begins_transport_stream = _TransportStream == false && HasTransportSync(_Unread);
+        _NewProgram |= begins_transport_stream;
     }
     return 0;
 }

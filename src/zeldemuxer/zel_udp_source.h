@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -21,9 +22,16 @@ public:
     /// opened, also when another socket has its unicast port.
     UdpSource(const std::string& url, unsigned adapter_index, Event& stop);
 
+    /// Ends, as if the stream ended there, where the sender begins another kind of stream: MPEG-TS after other bytes.
     AVIOContext* Context() const { return _Context.get(); }
 
-    /// Waits for the first datagram and tells whether it looks like MPEG-TS. Its bytes remain to be read.
+    /// Whether `Context` has ended at another kind of stream.
+    bool HasNewProgram() const { return _NewProgram; }
+
+    /// For another reading of the stream: a new `Context`, whose first byte is the first that the old one did not give.
+    void Restart();
+
+    /// Waits for bytes to read and tells whether they look like MPEG-TS. They remain to be read.
     bool CarriesTransportStream();
 
     /// When the byte at this position came; for an unknown position, the latest byte. Forgets all earlier ones.
@@ -38,6 +46,7 @@ private:
     using Socket = std::variant<Platform::MulticastSocket, Platform::UnicastSocket>;
 
     static Socket _Open(const std::string& url, unsigned adapter_index);
+    void _MakeContext();
     int _Read(std::span<uint8_t> target);
     int _AwaitBytes();
     int _Receive();
@@ -49,6 +58,8 @@ private:
     std::span<const uint8_t> _Unread;
     int64_t _Received = 0;
     std::deque<Arrival> _Arrivals;
+    std::optional<bool> _TransportStream;  ///< What `Context` reads; unknown until it is asked.
+    bool _NewProgram = false;
     CustomIoContext _Context;
 };
 

@@ -24,6 +24,7 @@ public:
         std::vector<std::string> adapters;  ///< Multicast: the names of the adapters to send from, each all of it.
         bool loop = true;
         bool paused = false;  ///< Waits for `Resume` before the first picture.
+        int first = 0;        ///< The place in the clip of the first picture that leaves.
         /// Called on the sender's thread just before a picture leaves, with its place in the clip.
         std::function<void(int number)> on_send;
     };
@@ -51,6 +52,16 @@ private:
 /// Sends random datagrams of every size that a link carries to a port on this machine, at about this rate, as a
 /// jammed or hostile link does, and returns when it has done so for this long.
 void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_second);
+
+/// Random datagrams to a UDP port of 127.0.0.1, from a process of its own, for as long as this lives: what a radio
+/// link gives before its stream begins.
+class UdpNoise {
+public:
+    explicit UdpNoise(int port = 5000);
+
+private:
+    Process _Process;
+};
 
 /// A server in a process of its own.
 class Server {

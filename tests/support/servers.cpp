@@ -124,6 +124,10 @@ SilentServer::SilentServer(int port)
     : Server(port, "exec python3 -c 'import signal, socket; server = socket.create_server((\"127.0.0.1\", " +
                        std::to_string(port) + ")); signal.pause()'") {}
 
+UdpNoise::UdpNoise(int port)
+    : _Process("{ while :; do head -c 1316 /dev/urandom; sleep 0.001; done; } >/dev/udp/127.0.0.1/" +
+               std::to_string(port)) {}
+
 NetworkLink::NetworkLink(std::string name, std::string address) : _Name(std::move(name)), _Address(std::move(address)) {
     Shell("ip link add " + _Name + " type veth peer name " + FarEnd() + " && ip link set " + _Name + " up");
     if (!_Address.empty()) Shell("ip address add " + _Address + "/24 dev " + _Name);

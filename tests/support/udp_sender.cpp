@@ -73,7 +73,7 @@ public:
     std::string Url() const { return "udp://" + _Options.host + ":" + std::to_string(_Options.port); }
     void SetPaused(bool paused) { _Set(_Paused, paused); }
     int Sent() const { return _Sent; }
-    bool Finished() const { return !_Options.loop && _Sent == std::ssize(_Packets); }
+    bool Finished() const { return !_Options.loop && _Options.first + _Sent == std::ssize(_Packets); }
 
 private:
     CodecParameters _Load(const std::string& clip) {
@@ -130,7 +130,7 @@ private:
     }
 
     void _SendNext() {
-        const int number = _Sent % static_cast<int>(_Packets.size());
+        const int number = (_Options.first + _Sent) % static_cast<int>(_Packets.size());
         const OwnedPacket packet(av_packet_clone(_Packets[number].get()));
         const AVRational time_base = _Output->streams[0]->time_base;
         const bool stamped = packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE;

@@ -177,6 +177,38 @@ TEST(UdpInput, IsNotHeldUpByASparseDataStream) {
     EXPECT_TRUE(receiver.WaitForMore(30));
 }
 
+TEST(UdpInput, OpensOnTheFirstStreamThatCanBeDecodedAndReportsOnlyOneFailure) {
+    struct Case {
+        const char* name;
+        bool noise;
+        ClipOptions clip;
+        int first;
+    };
+    // The second is longer without a key frame than the input is examined.
+    const Case cases[] = {{"noise first", true, {.frames = 60}, 0},
+                          {"no key frame for 12 s", false, {.frames = 300, .gop = 300}, 1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        LogCapture log;
+        Reports failures;
+        Receiver receiver({.url = "udp://127.0.0.1:5000", .on_open_failure = failures.Sink()});
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+        if (test.noise) {
+            const UdpNoise noise;
+            ASSERT_TRUE(log.WaitFor("VDemuxer: Open file udp://127.0.0.1:5000 failed", 3));
+        }
+        const UdpSender sender(MakeClip("clip.ts", test.clip), {.first = test.first});
+
+        ASSERT_TRUE(receiver.pictures.WaitForSize(30));
+        auto numbers = receiver.PictureNumbers();
+        numbers.resize(30);
+        EXPECT_EQ(numbers, Numbers(0, 30));
+        EXPECT_EQ(failures.Size(), 1u);
+        EXPECT_GE(log.Count(failures.All().at(0).text), 1u);
+        EXPECT_FALSE(receiver.ended);
+    }
+}
+
 template <typename Peer>
 void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
     LogCapture log;

@@ -65,6 +65,47 @@ TEST_F(LiveLifecycle, ReportsASourceThatCannotBeOpenedWithoutItsPassword) {
     EXPECT_EQ(log.Count("secret") + host.statuses.Count("secret"), 0u);
 }
 
+TEST_F(LiveLifecycle, ShowsTheFirstUdpStreamThatCanBeDecodedAndReportsOnlyOneFailure) {
+    struct Case {
+        const char* name;
+        bool noise;
+        ClipOptions clip;
+        int first;
+    };
+    // The second is longer without a key frame than the input is examined.
+    const Case cases[] = {{"noise first", true, {}, 0},
+                          {"no key frame for 12 s", false, {.frames = 300, .gop = 300}, 1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        MakeClip("major.ts", test.clip);
+        Host player(640, 360);
+        player.record.show_loading_animation = 1;
+        ASSERT_TRUE(player.Open("udp://127.0.0.1:5000"));
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+        if (test.noise) {
+            const UdpNoise noise;
+            ASSERT_TRUE(log.WaitFor("VDemuxer: Open file udp://127.0.0.1:5000 failed", log.Count("Open file") + 3));
+        } else {
+            major.emplace("major.ts", UdpSender::Options{.first = test.first});
+        }
+        ASSERT_TRUE(player.statuses.WaitForSize(1));
+        EXPECT_FALSE(player.window->Read().InkBounds().Empty()) << "the loading screen stays";
+        if (test.noise) major.emplace("major.ts");
+
+        ASSERT_TRUE(player.WaitForPictures(30));
+        major->Pause();
+        EXPECT_TRUE(WaitUntil([&] { return player.NumberInWindow() == player.PictureNumbers().back(); }));
+        // The first picture of a decoder has no metadata to tell its number.
+        EXPECT_LE(player.PictureNumbers().front(), 1);
+        const std::vector<Report> statuses = player.statuses.All();
+        ASSERT_EQ(statuses.size(), 2u);
+        EXPECT_NE(statuses[0].code, ZELErrorCodeC_Ok);
+        EXPECT_EQ(statuses[1], (Report{1, kStartReport}));
+        player.Close();
+        major.reset();
+    }
+}
+
 TEST_F(LiveLifecycle, ComesBackFromAStallThatFoundEverySlotFilled) {
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future();
