@@ -22,21 +22,6 @@ bool IsMulticast(const std::string& host) {
     return address && IN_MULTICAST(*address);
 }
 
-/// Whether the bytes are whole transport packets, or several that are cut at any place.
-bool HasTransportSync(std::span<const uint8_t> bytes) {
-    constexpr size_t kPacketSize = 188;
-    constexpr uint8_t kSyncByte = 0x47;
-    const auto syncs_from = [&](size_t position) {
-        while (position < bytes.size() && bytes[position] == kSyncByte) position += kPacketSize;
-        return position >= bytes.size();
-    };
-    if (bytes.size() < 4 * kPacketSize) return bytes.size() % kPacketSize == 0 && syncs_from(0);
-    for (size_t start = 0; start < kPacketSize; ++start) {
-        if (syncs_from(start)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop)
@@ -120,7 +105,7 @@ int UdpSource::_AwaitBytes() {
         _Unread = std::span(_Datagram).first(size);
         // What comes before a transport stream is only noise to its reader, but FFmpeg cannot guess what it is.
         const bool begins_transport_stream = _TransportStream == false && HasTransportSync(_Unread);
-        _NewProgram |= begins_transport_stream;
+        _NewProgram |= _Tables.Follow(_Unread) || begins_transport_stream;
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/network/multicast_socket.h"
 #include "platform/network/unicast_socket.h"
 #include "zeldemuxer/zel_arrival_clock.h"
+#include "zeldemuxer/zel_transport_tables.h"
 
 namespace ZEL::Demuxer {
 
@@ -22,7 +23,8 @@ public:
     /// opened, also when another socket has its unicast port.
     UdpSource(const std::string& url, unsigned adapter_index, Event& stop);
 
-    /// Ends, as if the stream ended there, where the sender begins another kind of stream: MPEG-TS after other bytes.
+    /// Ends, as if the stream ended there, where the sender begins another kind of stream: MPEG-TS after other bytes,
+    /// or MPEG-TS whose tables give a stream another type.
     AVIOContext* Context() const { return _Context.get(); }
 
     /// Whether `Context` has ended at another kind of stream.
@@ -58,6 +60,7 @@ private:
     std::span<const uint8_t> _Unread;
     int64_t _Received = 0;
     std::deque<Arrival> _Arrivals;
+    TransportTables _Tables;
     std::optional<bool> _TransportStream;  ///< What `Context` reads; unknown until it is asked.
     bool _NewProgram = false;
     CustomIoContext _Context;

@@ -209,6 +209,37 @@ TEST(UdpInput, OpensOnTheFirstStreamThatCanBeDecodedAndReportsOnlyOneFailure) {
     }
 }
 
+TEST(UdpInput, FollowsASenderThatChangesItsCodecAndBack) {
+    constexpr int kFrames = 30;
+    Receiver receiver({.url = "udp://127.0.0.1:5000"});
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    for (const AVCodecID codec : {AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_H264}) {
+        SCOPED_TRACE(avcodec_get_name(codec));
+        const size_t before = receiver.packets.Size();
+        {
+            // A new encoder, with tables of its own, under the same stream number.
+            const UdpSender sender(MakeClip("clip.ts", {.codec = codec, .frames = kFrames}), {.loop = false});
+            ASSERT_TRUE(WaitUntil([&] { return sender.Finished(); }));
+        }
+        // The last picture is known to be whole only when something follows it.
+        ASSERT_TRUE(receiver.packets.WaitForSize(before + kFrames - 1));
+        EXPECT_EQ(receiver.manager->GetParameters().codec->codec_id, codec);
+
+        std::vector<int> numbers;
+        const auto decoder = Decoder::VDecoder::CreateInstance(
+            receiver.manager->GetAVCodecContext(),
+            [&](const Frame& frame) { numbers.push_back(ReadNumber(*frame.Get())); }, Decoder::DecoderType::Software);
+        const auto packets = receiver.packets.All();
+        for (size_t index = before; index < packets.size(); ++index) {
+            decoder->SendPacket(packets[index]);
+            decoder->ReceiveFrame();
+        }
+        numbers.resize(kFrames - 1);
+        EXPECT_EQ(numbers, Numbers(0, kFrames - 1));
+    }
+    ExpectRisingStamps(receiver.packets.All());
+}
+
 template <typename Peer>
 void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
     LogCapture log;

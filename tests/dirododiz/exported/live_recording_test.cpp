@@ -14,6 +14,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::EndsWith;
+using testing::HasSubstr;
 using LiveRecording = LivePlayerTest;
 
 /// Expects that the files, one after another, decode to an unbroken run of the clip's own pictures, and returns their
@@ -135,6 +136,41 @@ TEST_F(LiveRecording, BeginsAPartWhenTheServerComesBackWithAnotherCodec) {
     host.Close();
     EXPECT_GE(ReadClip(FindFiles("video").front()).size(), 2u);
     EXPECT_GE(ReadClip(FindFiles("video").back()).size(), 15u);
+}
+
+TEST_F(LiveRecording, ShowsAndRecordsEachCodecOfAUdpStreamInAPartOfItsOwn) {
+    struct Turn {
+        AVCodecID codec;
+        int frames;
+        const char* name;
+    };
+    const Turn turns[] = {
+        {AV_CODEC_ID_H264, 40, "h264"}, {AV_CODEC_ID_HEVC, 30, "hevc"}, {AV_CODEC_ID_H264, 35, "h264"}};
+    ASSERT_TRUE(host.Open("udp://127.0.0.1:5000"));
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        // A new encoder, with tables of its own, under the same stream number.
+        major.emplace(MakeClip("major.ts", {.codec = turn.codec, .frames = turn.frames}),
+                      UdpSender::Options{.loop = false});
+        ASSERT_TRUE(WaitUntil([&] { return major->Finished(); }));
+        // Only what follows shows that the last picture is whole.
+        EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() == turn.frames - 2; }));
+    }
+    host.Close();
+
+    const auto files = FindFiles("video", "vid_hd_");
+    ASSERT_EQ(files.size(), std::size(turns));
+    for (size_t part = 0; part < files.size(); ++part) {
+        const Turn& turn = turns[part];
+        SCOPED_TRACE(files[part]);
+        EXPECT_THAT(files[part], EndsWith(".part" + std::to_string(part) + ".ts"));
+        EXPECT_THAT(Shell("ffprobe -v error -show_entries stream=codec_name -of flat " + files[part]),
+                    HasSubstr("streams.stream.0.codec_name=\"" + std::string(turn.name) + "\"\n"));
+        auto numbers = Column(ReadClip(files[part]), &ClipPicture::number);
+        numbers.resize(turn.frames - 1);
+        EXPECT_EQ(numbers, Numbers(0, turn.frames - 1));
+    }
 }
 
 TEST_F(LiveRecording, SurvivesTheDeathOfItsHost) {
