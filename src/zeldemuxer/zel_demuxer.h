@@ -59,7 +59,8 @@ public:
         /// and it gives up on a server that does not answer.
         bool is_replacement = false;
         /// UDP: the first attempt to open that has failed. Until the stream can be decoded, `Initialize` tries again at
-        /// once on the same socket, without another report. Runs on the thread that calls `Initialize`.
+        /// once on the same socket, without another report. Runs on the thread that calls `Initialize`, which it may
+        /// stop.
         StatusSink on_open_failure;
     };
 

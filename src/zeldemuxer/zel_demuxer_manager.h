@@ -26,7 +26,8 @@ public:
         /// and never once `Stop` has returned.
         std::function<void()> on_stall;
         /// UDP unicast: the first attempt to open that has failed; `Start` goes on trying until the stream can be
-        /// decoded. Multicast input reports none. Runs on the thread of `Start`.
+        /// decoded. Multicast input reports none. Runs on the thread of `Start`, with no lock held, and may stop the
+        /// manager.
         StatusSink on_open_failure;
     };
 

@@ -96,9 +96,16 @@ VDemuxerNetwork::VDemuxerNetwork(std::string url, InitParameter parameter)
       _Clock(_Parameter.clock ? _Parameter.clock : std::make_shared<ArrivalClock>()) {}
 
 void VDemuxerNetwork::Initialize() {
-    std::lock_guard lock(_Lifecycle);
+    std::unique_lock lock(_Lifecycle);
+    const StatusSink report = [&](ErrorCode code, const std::string& text) {
+        if (!_Parameter.on_open_failure) return;
+        // The host hears it with no lock held, and may stop this meanwhile.
+        lock.unlock();
+        const ScopeExit relock([&] { lock.lock(); });
+        _Parameter.on_open_failure(code, text);
+    };
     auto session = std::make_unique<Session>();
-    _OpenDecodable(*session, _Parameter.on_open_failure);
+    _OpenDecodable(*session, report);
 
     _Session = std::move(session);
     _Reader = Thread("zel-demux-read", [this] { _ReadThread(*_Session); });

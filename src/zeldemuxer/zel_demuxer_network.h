@@ -63,7 +63,7 @@ private:
     StallWatchdog _Watchdog;
     std::atomic<bool> _Dead = false;
 
-    std::mutex _Lifecycle;  ///< Held by `Initialize` and `Stop` throughout.
+    std::mutex _Lifecycle;  ///< Held by `Initialize` and `Stop` throughout, but for a report of a failure.
     std::unique_ptr<Session> _Session;
     Thread _Reader;
 };

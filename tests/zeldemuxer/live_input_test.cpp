@@ -209,6 +209,17 @@ TEST(UdpInput, OpensOnTheFirstStreamThatCanBeDecodedAndReportsOnlyOneFailure) {
     }
 }
 
+TEST(UdpInput, MayBeStoppedFromTheReportOfItsFailure) {
+    std::atomic<Demuxer::DemuxerManager*> manager = nullptr;
+    Receiver receiver({.url = "udp://127.0.0.1:5000",
+                       .on_open_failure = [&](ErrorCode, const std::string&) { manager.load()->Stop(); }});
+    manager = receiver.manager.get();
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    const UdpNoise noise;
+    EXPECT_TRUE(WaitUntil([&] { return receiver.ended.load(); }));
+    EXPECT_FALSE(IsUdpPortBound(5000));
+}
+
 TEST(UdpInput, FollowsASenderThatChangesItsCodecAndBack) {
     constexpr int kFrames = 30;
     Receiver receiver({.url = "udp://127.0.0.1:5000"});
