@@ -53,11 +53,12 @@ private:
 /// jammed or hostile link does, and returns when it has done so for this long.
 void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_second);
 
-/// Random datagrams to a UDP port of 127.0.0.1, from a process of its own, for as long as this lives: what a radio
-/// link gives before its stream begins.
+/// Random datagrams to port 5000, from a process of its own, for as long as this lives: what a radio link gives before
+/// its stream begins.
 class UdpNoise {
 public:
-    explicit UdpNoise(int port = 5000);
+    /// A multicast group is sent to from the adapter with this name.
+    explicit UdpNoise(const std::string& host = "127.0.0.1", const std::string& adapter = "");
 
 private:
     Process _Process;

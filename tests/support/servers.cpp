@@ -10,6 +10,19 @@
 namespace ZEL::Test {
 namespace {
 
+/// Sends to port 5000 of its first argument, from the adapter that the second names, if any.
+constexpr char kNoiseScript[] = R"(
+import os, socket, struct, sys, time
+host, adapter = sys.argv[1:3]
+sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+if adapter:
+    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF,
+                      struct.pack("4s4si", bytes(4), bytes(4), socket.if_nametoindex(adapter)))
+while True:
+    sender.sendto(os.urandom(1316), (host, 5000))
+    time.sleep(0.001)
+)";
+
 std::string Origin(const std::string& scheme, int port) {
     return scheme + "://127.0.0.1:" + std::to_string(port);
 }
@@ -124,9 +137,8 @@ SilentServer::SilentServer(int port)
     : Server(port, "exec python3 -c 'import signal, socket; server = socket.create_server((\"127.0.0.1\", " +
                        std::to_string(port) + ")); signal.pause()'") {}
 
-UdpNoise::UdpNoise(int port)
-    : _Process("{ while :; do head -c 1316 /dev/urandom; sleep 0.001; done; } >/dev/udp/127.0.0.1/" +
-               std::to_string(port)) {}
+UdpNoise::UdpNoise(const std::string& host, const std::string& adapter)
+    : _Process("exec python3 -c '" + std::string(kNoiseScript) + "' " + host + " '" + adapter + "'") {}
 
 NetworkLink::NetworkLink(std::string name, std::string address) : _Name(std::move(name)), _Address(std::move(address)) {
     Shell("ip link add " + _Name + " type veth peer name " + FarEnd() + " && ip link set " + _Name + " up");

@@ -182,29 +182,42 @@ TEST(UdpInput, OpensOnTheFirstStreamThatCanBeDecodedAndReportsOnlyOneFailure) {
         const char* name;
         bool noise;
         ClipOptions clip;
-        int first;
+        int first = 0;
+        bool multicast = false;
     };
     // The second is longer without a key frame than the input is examined.
-    const Case cases[] = {{"noise first", true, {.frames = 60}, 0},
-                          {"no key frame for 12 s", false, {.frames = 300, .gop = 300}, 1}};
+    const Case cases[] = {
+        {"noise first", true, {.frames = 60}},
+        {"no key frame for 12 s", false, {.frames = 300, .gop = 300}, 1},
+        {.name = "noise first on a multicast", .noise = true, .clip = {.frames = 60}, .multicast = true}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         LogCapture log;
         Reports failures;
-        Receiver receiver({.url = "udp://127.0.0.1:5000", .on_open_failure = failures.Sink()});
+        std::optional<NetworkLink> link;
+        if (test.multicast) link.emplace("lan", "10.1.0.1");
+        const std::string host = test.multicast ? "239.1.1.1" : "127.0.0.1";
+        const std::string adapter = link ? link->FarEnd() : "";
+        const std::string url = "udp://" + host + ":5000";
+        Receiver receiver({.url = url, .on_open_failure = failures.Sink()});
         ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
         if (test.noise) {
-            const UdpNoise noise;
-            ASSERT_TRUE(log.WaitFor("VDemuxer: Open file udp://127.0.0.1:5000 failed", 3));
+            const UdpNoise noise(host, adapter);
+            ASSERT_TRUE(log.WaitFor("VDemuxer: Open file " + url + " failed", 3));
         }
-        const UdpSender sender(MakeClip("clip.ts", test.clip), {.first = test.first});
+        const UdpSender sender(
+            MakeClip("clip.ts", test.clip),
+            {.host = host, .adapters = link ? std::vector{adapter} : std::vector<std::string>{}, .first = test.first});
 
         ASSERT_TRUE(receiver.pictures.WaitForSize(30));
         auto numbers = receiver.PictureNumbers();
         numbers.resize(30);
         EXPECT_EQ(numbers, Numbers(0, 30));
-        EXPECT_EQ(failures.Size(), 1u);
-        EXPECT_GE(log.Count(failures.All().at(0).text), 1u);
+        // A multicast reports none, since it may still come on another adapter.
+        ASSERT_EQ(failures.Size(), test.multicast ? 0u : 1u);
+        if (!test.multicast) {
+            EXPECT_GE(log.Count(failures.All().at(0).text), 1u);
+        }
         EXPECT_FALSE(receiver.ended);
     }
 }
