@@ -19,7 +19,8 @@ if adapter:
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF,
                       struct.pack("4s4si", bytes(4), bytes(4), socket.if_nametoindex(adapter)))
 while True:
-    sender.sendto(os.urandom(1316), (host, 5000))
+    for _ in range(20):
+        sender.sendto(os.urandom(1316), (host, 5000))
     time.sleep(0.001)
 )";
 
