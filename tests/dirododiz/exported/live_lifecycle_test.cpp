@@ -89,7 +89,8 @@ TEST_F(LiveLifecycle, ShowsTheFirstUdpStreamThatCanBeDecodedAndReportsOnlyOneFai
             major.emplace("major.ts", UdpSender::Options{.first = test.first});
         }
         ASSERT_TRUE(player.statuses.WaitForSize(1));
-        EXPECT_FALSE(player.window->Read().InkBounds().Empty()) << "the loading screen stays";
+        EXPECT_TRUE(WaitUntil([&] { return !player.window->Read().InkBounds().Empty(); }))
+            << "the loading screen stays";
         if (test.noise) major.emplace("major.ts");
 
         ASSERT_TRUE(player.WaitForPictures(30));
