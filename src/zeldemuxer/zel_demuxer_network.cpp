@@ -70,6 +70,16 @@ std::vector<Packet> ReadUntilVideo(AVFormatContext& input) {
     return {};
 }
 
+/// Anything but MPEG-TS must say clearly what it is. FFmpeg takes noise for a format of text at a low score, and that
+/// format's reader would hold the input, instead of another attempt, until the sender's stream begins.
+const AVInputFormat* ProbeFormat(AVIOContext& source, const std::string& url) {
+    const AVInputFormat* format = nullptr;
+    const int score = av_probe_input_buffer2(&source, &format, url.c_str(), nullptr, 0, 0);
+    if (score < 0) ThrowOpenFailure(url, score);
+    if (score <= AVPROBE_SCORE_RETRY) ThrowOpenFailure(url, AVERROR_INVALIDDATA);
+    return format;
+}
+
 void AttachParameterSets(AVPacket& packet, const AVCodecParameters& codec) {
     if (codec.extradata_size == 0) return;
     uint8_t* side_data = av_packet_new_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, codec.extradata_size);
@@ -144,7 +154,7 @@ void VDemuxerNetwork::_Open(Session& session) {
         if (!session.udp) session.udp.emplace(_Url, _Parameter.adapter_index, _StopRequested);
         source = session.udp->Context();
         // FFmpeg takes a transport stream that is joined inside a key frame for bare video, and keeps to that.
-        if (session.udp->CarriesTransportStream()) format = av_find_input_format("mpegts");
+        format = session.udp->CarriesTransportStream() ? av_find_input_format("mpegts") : ProbeFormat(*source, _Url);
     }
     const AVIOInterruptCB interrupt{
         [](void* self) -> int { return static_cast<VDemuxerNetwork*>(self)->_ShouldGiveUp(); }, this};
