@@ -245,17 +245,21 @@ TEST(UdpInput, FollowsASenderThatChangesItsCodecAndBack) {
             const UdpSender sender(MakeClip("clip.ts", {.codec = codec, .frames = kFrames}), {.loop = false});
             ASSERT_TRUE(WaitUntil([&] { return sender.Finished(); }));
         }
-        // The last picture is known to be whole only when something follows it.
-        ASSERT_TRUE(receiver.packets.WaitForSize(before + kFrames - 1));
+        // The last picture of the sender before comes only now that it is known to be whole.
+        const auto this_senders = [&] {
+            const auto packets = receiver.packets.All();
+            return std::vector(std::find_if(packets.begin() + before, packets.end(), std::mem_fn(&Packet::IsKey)),
+                               packets.end());
+        };
+        ASSERT_TRUE(WaitUntil([&] { return this_senders().size() >= kFrames - 1; }));
         EXPECT_EQ(receiver.manager->GetParameters().codec->codec_id, codec);
 
         std::vector<int> numbers;
         const auto decoder = Decoder::VDecoder::CreateInstance(
             receiver.manager->GetAVCodecContext(),
             [&](const Frame& frame) { numbers.push_back(ReadNumber(*frame.Get())); }, Decoder::DecoderType::Software);
-        const auto packets = receiver.packets.All();
-        for (size_t index = before; index < packets.size(); ++index) {
-            decoder->SendPacket(packets[index]);
+        for (const Packet& packet : this_senders()) {
+            decoder->SendPacket(packet);
             decoder->ReceiveFrame();
         }
         numbers.resize(kFrames - 1);
