@@ -96,8 +96,7 @@ TEST_F(LiveLifecycle, ShowsTheFirstUdpStreamThatCanBeDecodedAndReportsOnlyOneFai
         ASSERT_TRUE(player.WaitForPictures(30));
         major->Pause();
         EXPECT_TRUE(WaitUntil([&] { return player.NumberInWindow() == player.PictureNumbers().back(); }));
-        // The first picture of a decoder has no metadata to tell its number.
-        EXPECT_LE(player.PictureNumbers().front(), 1);
+        EXPECT_EQ(player.PictureNumbers().front(), 0) << "shown from the first key frame, with its own metadata";
         const std::vector<Report> statuses = player.statuses.All();
         ASSERT_EQ(statuses.size(), 2u);
         EXPECT_NE(statuses[0].code, ZELErrorCodeC_Ok);
