@@ -23,6 +23,7 @@ struct Figures {
     double shown_percent = 100;  ///< Of the worst window.
     double processor_ms = 0;     ///< For each picture sent.
     double memory_mb = 0;        ///< The process's peak.
+    double private_mb = 0;       ///< What the process has written of its own, at the end.
 };
 
 double ProcessorMs(pid_t process) {
@@ -47,7 +48,8 @@ Figures Measure(const std::string& command, const std::string& clip, int windows
     std::this_thread::sleep_for(1s);
     if (!player.Running()) throw std::runtime_error(command + " ended:\n" + player.Output());
 
-    Figures figures{.memory_mb = static_cast<double>(ProcessStatus(player.Pid(), "VmHWM")) / 1000};
+    Figures figures{.memory_mb = static_cast<double>(ProcessStatus(player.Pid(), "VmHWM")) / 1000,
+                    .private_mb = static_cast<double>(PrivateMemory(player.Pid())) / 1000};
     int sent = 0;
     for (const WatchedStream& stream : streams) {
         const Sightings sightings = stream.Between(begin, end);
@@ -73,8 +75,8 @@ Figures MeasureEngine(const std::string& clip, int players) {
 }
 
 Figures PrintRow(const char* name, const Figures& figures) {
-    std::printf("| %-26s | %9.1f ms | %21.1f ms | %12.1f %% | %8.0f MB |\n", name, figures.delay_ms,
-                figures.processor_ms, figures.shown_percent, figures.memory_mb);
+    std::printf("| %-26s | %9.1f ms | %21.1f ms | %12.1f %% | %8.0f MB | %11.0f MB |\n", name, figures.delay_ms,
+                figures.processor_ms, figures.shown_percent, figures.memory_mb, figures.private_mb);
     std::fflush(stdout);
     return figures;
 }
@@ -82,14 +84,19 @@ Figures PrintRow(const char* name, const Figures& figures) {
 void Run() {
     const std::string clip30 = MakeNumberedFlight(30), clip60 = MakeNumberedFlight(60);
     std::puts(
-        "| 1080p H.264, 8 Mbit/s, UDP | Median delay | Processor time a picture | Pictures shown | Peak memory |\n"
-        "|----------------------------|-------------:|-------------------------:|---------------:|------------:|");
+        "| 1080p H.264, 8 Mbit/s, UDP | Median delay | Processor time a picture | Pictures shown | Peak memory |"
+        " Private memory |\n"
+        "|----------------------------|-------------:|-------------------------:|---------------:|------------:|"
+        "---------------:|");
     const Figures peer = PrintRow("GStreamer, 30 fps", MeasurePeer(clip30));
     const Figures engine = PrintRow("Engine, 30 fps", MeasureEngine(clip30, 1));
     PrintRow("Engine, 60 fps", MeasureEngine(clip60, 1));
-    PrintRow("Engine, 4 players, 30 fps", MeasureEngine(clip30, 4));
-    std::printf("\nEngine against GStreamer: delay %.2f x, processor time %.2f x\n", engine.delay_ms / peer.delay_ms,
-                engine.processor_ms / peer.processor_ms);
+    const Figures four = PrintRow("Engine, 4 players, 30 fps", MeasureEngine(clip30, 4));
+    std::printf(
+        "\nEngine against GStreamer: delay %.2f x, processor time %.2f x, private memory %.2f x (4 players"
+        " against 4 receivers: %.2f x)\n",
+        engine.delay_ms / peer.delay_ms, engine.processor_ms / peer.processor_ms, engine.private_mb / peer.private_mb,
+        four.private_mb / (4 * peer.private_mb));
 }
 
 }  // namespace

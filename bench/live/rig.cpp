@@ -101,9 +101,23 @@ void WatchedStream::_Watch(const std::stop_token& stop, const Screen& screen, in
     }
 }
 
+namespace {
+
+long ProcField(pid_t process, const char* file, const std::string& field) {
+    const std::string text = Test::ReadFile("/proc/" + std::to_string(process) + "/" + file);
+    const size_t at = text.find("\n" + field + ":");
+    if (at == std::string::npos) throw std::runtime_error(std::string("No ") + field + " in " + file);
+    return std::stol(text.substr(at + field.size() + 2));
+}
+
+}  // namespace
+
 long ProcessStatus(pid_t process, const std::string& field) {
-    const std::string status = Test::ReadFile("/proc/" + std::to_string(process) + "/status");
-    return std::stol(status.substr(status.find("\n" + field + ":") + field.size() + 2));
+    return ProcField(process, "status", field);
+}
+
+long PrivateMemory(pid_t process) {
+    return ProcField(process, "smaps_rollup", "Private_Dirty");
 }
 
 }  // namespace ZEL::Bench

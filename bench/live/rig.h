@@ -75,5 +75,8 @@ private:
 
 /// A number from a process's status file, such as "VmRSS" (in kB) or "Threads".
 long ProcessStatus(pid_t process, const std::string& field);
+/// The memory, in kB, that a process has written and shares with no one: its own cost, unlike the resident size, which
+/// counts the libraries that every process maps.
+long PrivateMemory(pid_t process);
 
 }  // namespace ZEL::Bench
