@@ -1,8 +1,12 @@
 #include "platform/graphics/picture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/graphics/convert.h"
 #include "platform/graphics/shared_picture.h"
@@ -37,6 +41,39 @@ TEST(Picture, CopiesShareTheirPixelsUntilOneIsWritten) {
 
     const uint8_t* unshared = original.Read().data[0];
     EXPECT_EQ(original.Write().data[0], unshared);
+}
+
+/// How many of the picture's pages are in memory.
+size_t ResidentPages(const Picture& picture) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(picture.Read().data[0]) & ~(page - 1);
+    const auto end = reinterpret_cast<uintptr_t>(picture.Read().Row(0, picture.Height()));
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()), 0);
+    return std::count_if(resident.begin(), resident.end(), [](unsigned char flags) { return flags & 1; });
+}
+
+bool IsBlack(const Picture& picture) {
+    const ConstView view = picture.Read();
+    return std::all_of(view.data[0], view.Row(0, view.height), [](uint8_t byte) { return byte == 0; });
+}
+
+// A pool of canvases kept for an encoder that may never come must not cost the memory of its pictures.
+TEST(Picture, ABlackCanvasTakesNoMemoryUntilItIsWritten) {
+    // A size of their own, so that no buffer given back by another test is reused.
+    constexpr int kWidth = 1920;
+    constexpr int kHeight = 1079;
+    Picture canvas(PixelFormat::Bgra, kWidth, kHeight);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_EQ(ResidentPages(canvas), 0U);
+#endif
+    EXPECT_TRUE(IsBlack(canvas));
+
+    std::memset(canvas.Overwrite().data[0], 1, size_t{4} * kWidth * kHeight);
+    EXPECT_GT(ResidentPages(canvas), 2000U);
+    const Picture keeps_the_spares(PixelFormat::Bgra, kWidth, kHeight);
+    canvas = {};
+    EXPECT_TRUE(IsBlack(Picture(PixelFormat::Bgra, kWidth, kHeight)));
 }
 
 TEST(Converter, KeepsTheColourThroughEveryPairOfFormatsAtOddSizes) {

@@ -49,9 +49,10 @@ Buffer Allocate(size_t size) {
 /// The spare buffers of one size. It lives as long as any picture of that size does.
 class BufferPool {
 public:
-    static std::shared_ptr<uint8_t> Take(size_t size) {
+    /// `zeroed`, when given, tells whether the buffer is fresh from the system and so all zero.
+    static std::shared_ptr<uint8_t> Take(size_t size, bool* zeroed = nullptr) {
         auto pool = _ForSize(size);
-        Buffer taken = pool->_Take(size);
+        Buffer taken = pool->_Take(size, zeroed);
         const Free free = taken.get_deleter();
         return {taken.release(), [pool, free](uint8_t* buffer) { pool->_GiveBack(Buffer(buffer, free)); }};
     }
@@ -70,8 +71,9 @@ private:
         return pool;
     }
 
-    Buffer _Take(size_t size) {
+    Buffer _Take(size_t size, bool* zeroed) {
         std::lock_guard lock(_Mutex);
+        if (zeroed) *zeroed = _Spare.empty() && IsMapped(size + Picture::kPadding);
         if (_Spare.empty()) return Allocate(size + Picture::kPadding);
         // The one given back last is the likeliest to be in the processor's cache.
         Buffer buffer = std::move(_Spare.back());
@@ -103,10 +105,14 @@ size_t ByteCount(PixelFormat format, int width, int height) {
 
 }  // namespace
 
-Picture::Picture(PixelFormat format, int width, int height) : Picture(Blank(format, width, height)) {
+Picture::Picture(PixelFormat format, int width, int height) : _Format(format), _Width(width), _Height(height) {
     const size_t size = ByteCount(format, width, height);
+    bool zeroed = false;
+    _Buffer = BufferPool::Take(size, &zeroed);
     if (format == PixelFormat::Bgra) {
-        std::memset(_Buffer.get(), 0, size);
+        // Pages that the system has just handed out are zero, and cost no memory until they are written: a black
+        // picture that is kept in reserve, such as a canvas that nobody encodes yet, stays free.
+        if (!zeroed) std::memset(_Buffer.get(), 0, size);
     } else {
         const size_t luma = Area(width, height);
         std::memset(_Buffer.get(), kBlackLuma, luma);

@@ -40,7 +40,8 @@ public:
 
     /// No pixels; width and height are 0.
     Picture() = default;
-    /// Black (for `Bgra`, transparent black). Both sizes must be positive.
+    /// Black (for `Bgra`, transparent black). Both sizes must be positive. A large `Bgra` picture that does not reuse a
+    /// buffer takes no memory until it is written.
     Picture(PixelFormat format, int width, int height);
     /// With undefined content, for whoever is about to replace it.
     static Picture Blank(PixelFormat format, int width, int height, const Allocator& allocator = {});
