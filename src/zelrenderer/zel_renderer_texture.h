@@ -91,6 +91,9 @@ public:
 
     /// Lifts the contrast of a hazy BGRA picture and makes it opaque; other formats stay as they are.
     virtual void Defog() = 0;
+    /// The content is of no more use: the texture becomes black and lets go of the pixels that it shares with another,
+    /// so that the other can be written without a copy.
+    virtual void Discard() = 0;
 };
 
 }  // namespace ZEL::Render

@@ -225,6 +225,10 @@ void VTextureD3D11::Defog() {
     for (int y = 0; y < pixels.height; ++y) Platform::DefogRow(PixelRow(pixels, y), pixels.width);
 }
 
+void VTextureD3D11::Discard() {
+    _Surface->Discard();
+}
+
 Platform::Blit VTextureD3D11::DescribeBlit() const {
     Platform::Blit blit{
         .filter = GetAccess() == VTextureAccess::SHARED ? Platform::Filter::Nearest : Platform::Filter::Linear,

@@ -44,6 +44,7 @@ public:
     void CopyFromResource(const Platform::Picture& source) override;
     void SaveToFile(const std::string& path) override;
     void Defog() override;
+    void Discard() override;
 
     // For the renderer.
 

@@ -132,6 +132,14 @@ TEST_F(Texture, ADecodedPictureArrivesByTheKeysAndIsDefoggedAndBrightened) {
     texture->SetColorMod(255, 255, 255, 255);
     texture->Defog();
     EXPECT_EQ(drawn(), (Rgb{103, 103, 103}));
+
+    // A drawn picture that is let go of leaves the decoder to write the next one into the same buffer.
+    ASSERT_TRUE(texture->ProcessFromShared(acquire, release));
+    const uint8_t* buffer = decoded->Unguarded().Read().data[0];
+    texture->Discard();
+    EXPECT_EQ(drawn(), kBlack);
+    ASSERT_TRUE(decode(16));
+    EXPECT_EQ(decoded->Unguarded().Read().data[0], buffer);
 }
 
 TEST_F(Texture, DefoggingStretchesEveryLevelOfAnyBgraPictureAndNothingElse) {

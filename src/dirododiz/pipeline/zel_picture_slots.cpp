@@ -43,6 +43,10 @@ PictureSlots::Texture MajorSlots::Open(const std::shared_ptr<Render::VRenderer>&
     Texture& texture = _RenderTextures[slot.index];
     if (!texture) texture = Render::VTexture::CreateInstance(renderer, _DecoderTextures[slot.index]->GetSharedHandle());
     texture->ProcessFromShared(slot.acquire_key, slot.release_key);
+    // The picture before has been drawn. While its texture holds on to it, the decoder's next picture in that slot
+    // would need a buffer of its own.
+    if (_Shown && _Shown != texture) _Shown->Discard();
+    _Shown = texture;
     return texture;
 }
 

@@ -61,6 +61,7 @@ private:
 
     std::vector<std::shared_ptr<Decoder::VTexture>> _DecoderTextures;
     std::vector<Texture> _RenderTextures;
+    Texture _Shown;  ///< The last that was opened.
 };
 
 /// Three pictures in memory, shown through one texture that keeps the last of them.
