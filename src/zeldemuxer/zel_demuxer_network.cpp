@@ -18,6 +18,10 @@ constexpr std::chrono::milliseconds kHandOverTime{1000};
 constexpr AVRational kMaxFrameRate{240, 1};
 
 constexpr const char* kRtspTransportNames[] = {"udp", "udp_multicast", "tcp"};
+constexpr int64_t kUdpProbeSize = 50'000'000;
+/// MPEG-TS keeps every byte that it reads for its list of streams, to read them again, and reads up to "probesize" of
+/// them: 50 MB of buffer that a live stream fills within the first minute. The list comes a few times a second.
+constexpr int64_t kUdpListProbeSize = 2'000'000;
 
 bool IsUdp(ProtocolClass protocol) {
     return protocol == ProtocolClass::UdpMulticast || protocol == ProtocolClass::UdpUnicast;
@@ -27,7 +31,9 @@ bool IsUdp(ProtocolClass protocol) {
 Dictionary OptionsFor(ProtocolClass protocol, const VDemuxer::InitParameter& parameter) {
     if (IsUdp(protocol)) {
         // The last keeps MPEG-TS from handing a large picture over in pieces.
-        return {{"analyzeduration", "10000000"}, {"probesize", "50000000"}, {"max_packet_size", "8388608"}};
+        return {{"analyzeduration", "10000000"},
+                {"probesize", std::to_string(kUdpListProbeSize)},
+                {"max_packet_size", "8388608"}};
     }
     Dictionary options{{"analyzeduration", "100000000"}, {"probesize", "5000000"}};
     const auto index = static_cast<size_t>(parameter.rtsp_transport);
@@ -159,6 +165,8 @@ void VDemuxerNetwork::_Open(Session& session) {
     const AVIOInterruptCB interrupt{
         [](void* self) -> int { return static_cast<VDemuxerNetwork*>(self)->_ShouldGiveUp(); }, this};
     session.input = OpenInput(_Url, OptionsFor(_Protocol, _Parameter), interrupt, source, format);
+    // The search for the streams' parameters reads ahead into packets that are kept anyway.
+    if (IsUdp(_Protocol)) session.input->probesize = kUdpProbeSize;
 }
 
 void VDemuxerNetwork::_Examine(Session& session) {
