@@ -3,7 +3,8 @@ include(CMakePackageConfigHelpers)
 
 set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/DIROdodiz)
 install(TARGETS DIROdodiz EXPORT DIROdodiz)
-install(EXPORT DIROdodiz NAMESPACE DIROdodiz:: FILE DIROdodizConfig.cmake DESTINATION ${package_folder})
+install(EXPORT DIROdodiz NAMESPACE DIROdodiz:: FILE DIROdodizTargets.cmake DESTINATION ${package_folder})
+install(FILES cmake/DIROdodizConfig.cmake DESTINATION ${package_folder})
 install(DIRECTORY include/ TYPE INCLUDE)
 install(FILES proto/ZELGroundControl.proto DESTINATION ${CMAKE_INSTALL_DATADIR}/DIROdodiz)
 
