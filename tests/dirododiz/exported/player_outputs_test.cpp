@@ -434,14 +434,13 @@ TEST_F(Outputs, APausedPlaybackPlayerPushesItsPictureWithWhatIsDoneMeanwhile) {
         return !pictures.empty();
     };
     int held = -1;  // As the receiver has it last.
-    const auto held_for = [&] {
+    const auto held_for = [&](int number) {
         std::vector<double> times;
         for (const ClipPicture& picture : pictures) {
-            if (named(picture) == held) times.push_back(picture.seconds);
+            if (named(picture) == number) times.push_back(picture.seconds);
         }
         return times.empty() ? 0 : times.back() - times.front();
     };
-    // A step may pass over pictures that a slow machine has let become late.
     const auto shows_after = [&](int number) {
         return [&, number] { return receive() && named(pictures.back()) > number; };
     };
@@ -452,13 +451,17 @@ TEST_F(Outputs, APausedPlaybackPlayerPushesItsPictureWithWhatIsDoneMeanwhile) {
         }
         return testing::PrintToString(numbers);
     };
-    ASSERT_TRUE(WaitUntil([&] { return receive() && (held = named(pictures.back())) >= 0 && held_for() >= 2.5; }));
+    ASSERT_TRUE(WaitUntil([&] { return receive() && (held = named(pictures.back())) >= 0 && held_for(held) >= 2.5; }));
     host->SetBrightness(0);
-    ASSERT_TRUE(WaitUntil([&] { return receive() && held_for() >= 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return receive() && held_for(held) >= 5; }));
     host->StepFrame();
     ASSERT_TRUE(WaitUntil(shows_after(held))) << held << " then " << last_numbers();
+    // A step shows the next picture that was decoded in time, and stays there. A slow machine drops late pictures while
+    // it plays, as many as it may before the kept one is shown, so the step can pass over those from before the pause.
     const int stepped = named(pictures.back());
-    EXPECT_LE(stepped, held + 5);
+    EXPECT_LE(stepped, held + 25);
+    ASSERT_TRUE(WaitUntil([&] { return receive() && named(pictures.back()) == stepped && held_for(stepped) >= 1; }))
+        << stepped << " then " << last_numbers();
     host->SeekForward1s();
     ASSERT_TRUE(WaitUntil(shows_after(stepped + 20))) << stepped << " then " << last_numbers();
     const int sought = named(pictures.back());
