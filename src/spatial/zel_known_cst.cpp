@@ -1,5 +1,8 @@
 #include "spatial/zel_known_cst.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <filesystem>
 
 #include <cpl_conv.h>
@@ -45,27 +48,44 @@ GeoidGrid::GeoidGrid(const std::string& path) {
     GDALRegister_GTX();
     const char* const drivers[] = {"GTX", nullptr};
     const GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER, drivers));
-    if (!dataset || dataset->GetRasterCount() < 1) return;
+    if (!dataset || dataset->GetRasterCount() != 1) return;
 
     double to_degrees[6];
     if (dataset->GetGeoTransform(to_degrees) != CE_None || !GDALInvGeoTransform(to_degrees, _ToCell.data())) return;
 
+    // GDAL says where the cells lie in the file, which is then read in place: the grid is large and few cells are read.
+    GDALDataset::RawBinaryLayout layout;
+    if (!dataset->GetRawBinaryLayout(layout) || layout.eDataType != GDT_Float32 ||
+        layout.nPixelOffset != sizeof(float)) {
+        return;
+    }
     const int width = dataset->GetRasterXSize();
     const int height = dataset->GetRasterYSize();
-    _Cells.resize(static_cast<size_t>(width) * height);
-    GDALRasterBand& band = *dataset->GetRasterBand(1);
-    if (band.RasterIO(GF_Read, 0, 0, width, height, _Cells.data(), width, height, GDT_Float32, 0, 0) == CE_None) {
-        _Width = width;
-        _Height = height;
-    }
+    const auto first = static_cast<int64_t>(layout.nImageOffset);
+    const int64_t last = first + (height - 1) * layout.nLineOffset;
+    const int64_t row_end = static_cast<int64_t>(width) * sizeof(float);
+    // A dataset of one file leaves it unnamed.
+    _File = std::make_unique<Platform::MappedFile>(layout.osRawFilename.empty() ? path : layout.osRawFilename);
+    const auto size = static_cast<int64_t>(_File->Bytes().size());
+    if (width < 1 || height < 1 || std::min(first, last) < 0 || std::max(first, last) + row_end > size) return;
+    _First = first;
+    _LineOffset = layout.nLineOffset;
+    _Swapped = layout.bLittleEndianOrder != (std::endian::native == std::endian::little);
+    _Width = width;
+    _Height = height;
 }
 
 double GeoidGrid::At(double longitude, double latitude) const {
     // The halves pick the first cell whose centre lies east and south of the position.
     const double column = _ToCell[0] + longitude * _ToCell[1] + latitude * _ToCell[2] + 0.5;
     const double row = _ToCell[3] + longitude * _ToCell[4] + latitude * _ToCell[5] + 0.5;
-    const bool inside = column > -1 && column < _Width && row > -1 && row < _Height;
-    return inside ? _Cells[static_cast<int>(row) * static_cast<size_t>(_Width) + static_cast<int>(column)] : 0;
+    if (!(column > -1 && column < _Width && row > -1 && row < _Height)) return 0;
+    uint32_t bits;
+    const int64_t offset =
+        _First + static_cast<int>(row) * _LineOffset + static_cast<int>(column) * int64_t{sizeof bits};
+    std::memcpy(&bits, _File->Bytes().data() + offset, sizeof bits);
+    if (_Swapped) bits = __builtin_bswap32(bits);
+    return std::bit_cast<float>(bits);
 }
 
 const GeoidGrid& KnownCST::LoadGeoid() {

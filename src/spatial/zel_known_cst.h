@@ -2,16 +2,19 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
+
+#include "platform/system/mapped_file.h"
 
 namespace ZEL {
 
-/// The height of mean sea level above the WGS-84 ellipsoid. Held in memory, so any thread may read it.
+/// The height of mean sea level above the WGS-84 ellipsoid, read from its file in place. Any thread may read it.
 class GeoidGrid {
 public:
-    /// Reads a GTX file; the grid is empty when that fails.
+    /// Opens a GTX file, which must stay as it is while the grid lives; the grid is empty when that fails.
     explicit GeoidGrid(const std::string& path);
 
     /// In metres; 0 outside the grid.
@@ -21,7 +24,10 @@ private:
     int _Width = 0;
     int _Height = 0;
     std::array<double, 6> _ToCell{};  ///< The inverse of the file's geotransform.
-    std::vector<float> _Cells;
+    std::unique_ptr<Platform::MappedFile> _File;
+    int64_t _First = 0;       ///< Where the first row's first cell lies in the file.
+    int64_t _LineOffset = 0;  ///< From a row to the next, down the grid (negative when the file stores it upwards).
+    bool _Swapped = false;    ///< The file's byte order is not this machine's.
 };
 
 namespace KnownCST {
