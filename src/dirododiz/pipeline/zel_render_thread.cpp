@@ -1,6 +1,7 @@
 #include "dirododiz/pipeline/zel_render_thread.h"
 
 #include "dirododiz/pipeline/zel_loading_screen.h"
+#include "platform/system/process.h"
 #include "platform/window/window_size.h"
 #include "zelcommon/zel_log.h"
 #include "zelcommon/zel_url.h"
@@ -75,6 +76,8 @@ void RenderThread::_AwaitSource() {
 void RenderThread::_BeginRendering() {
     _Context.pool.Allocate(_Composer->Renderer());
     if (_Context.parameter.on_shared_handles) _Context.parameter.on_shared_handles(_Context.pool.Handles());
+    // What examining the input took is free again now, and the heap would keep it.
+    Platform::ReturnFreeMemory();
     _Report(kStartReport);
 }
 

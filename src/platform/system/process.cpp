@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 
@@ -51,6 +52,10 @@ void KeepingSigpipeAction(const std::function<void()>& set_up) {
     sigaction(SIGPIPE, nullptr, &action);
     set_up();
     sigaction(SIGPIPE, &action, nullptr);
+}
+
+void ReturnFreeMemory() {
+    malloc_trim(0);
 }
 
 void WriteText(std::FILE* stream, std::string_view text) {

@@ -32,6 +32,10 @@ private:
 /// Runs the set-up of a library that would have the whole process ignore SIGPIPE, and gives the host its choice back.
 void KeepingSigpipeAction(const std::function<void()>& set_up);
 
+/// Gives the heap's free pages back to the system. Worth it once after a burst of short-lived allocations, such as an
+/// input's opening: the heap would keep them for the process's lifetime.
+void ReturnFreeMemory();
+
 /// Writes and flushes, ignoring failure.
 void WriteText(std::FILE* stream, std::string_view text);
 
