@@ -43,21 +43,29 @@ std::string FindGeoidFile() {
 }  // namespace
 
 GeoidGrid::GeoidGrid(const std::string& path) {
-    if (path.empty()) return;
+    if (!path.empty() && !_Read(path)) {
+        LogManager::Instance()->Log(LogLevel::Warning, "geoid grid %s cannot be read; geoid heights are taken as 0",
+                                    path.c_str());
+    }
+}
+
+bool GeoidGrid::_Read(const std::string& path) {
     const auto lock = LockGdalDrivers();
     GDALRegister_GTX();
     const char* const drivers[] = {"GTX", nullptr};
     const GDALDatasetUniquePtr dataset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER, drivers));
-    if (!dataset || dataset->GetRasterCount() != 1) return;
+    if (!dataset || dataset->GetRasterCount() != 1) return false;
 
     double to_degrees[6];
-    if (dataset->GetGeoTransform(to_degrees) != CE_None || !GDALInvGeoTransform(to_degrees, _ToCell.data())) return;
+    if (dataset->GetGeoTransform(to_degrees) != CE_None || !GDALInvGeoTransform(to_degrees, _ToCell.data())) {
+        return false;
+    }
 
     // GDAL says where the cells lie in the file, which is then read in place: the grid is large and few cells are read.
     GDALDataset::RawBinaryLayout layout;
     if (!dataset->GetRawBinaryLayout(layout) || layout.eDataType != GDT_Float32 ||
         layout.nPixelOffset != sizeof(float)) {
-        return;
+        return false;
     }
     const int width = dataset->GetRasterXSize();
     const int height = dataset->GetRasterYSize();
@@ -67,12 +75,13 @@ GeoidGrid::GeoidGrid(const std::string& path) {
     // A dataset of one file leaves it unnamed.
     _File = std::make_unique<Platform::MappedFile>(layout.osRawFilename.empty() ? path : layout.osRawFilename);
     const auto size = static_cast<int64_t>(_File->Bytes().size());
-    if (width < 1 || height < 1 || std::min(first, last) < 0 || std::max(first, last) + row_end > size) return;
+    if (width < 1 || height < 1 || std::min(first, last) < 0 || std::max(first, last) + row_end > size) return false;
     _First = first;
     _LineOffset = layout.nLineOffset;
     _Swapped = layout.bLittleEndianOrder != (std::endian::native == std::endian::little);
     _Width = width;
     _Height = height;
+    return true;
 }
 
 double GeoidGrid::At(double longitude, double latitude) const {

@@ -14,13 +14,16 @@ namespace ZEL {
 /// The height of mean sea level above the WGS-84 ellipsoid, read from its file in place. Any thread may read it.
 class GeoidGrid {
 public:
-    /// Opens a GTX file, which must stay as it is while the grid lives; the grid is empty when that fails.
+    /// Opens a GTX file, which must stay as it is while the grid lives; the grid is empty, and says so in the log, when
+    /// that fails.
     explicit GeoidGrid(const std::string& path);
 
     /// In metres; 0 outside the grid.
     double At(double longitude, double latitude) const;
 
 private:
+    bool _Read(const std::string& path);
+
     int _Width = 0;
     int _Height = 0;
     std::array<double, 6> _ToCell{};  ///< The inverse of the file's geotransform.

@@ -117,7 +117,9 @@ TEST(Geoid, IsZeroOutsideTheGridAndWithoutOne) {
         EXPECT_EQ(GeoidUndulation(0, outside), 0);
     }
     WriteFile("broken.gtx", "no grid");
+    const LogCapture log;
     EXPECT_EQ(GeoidGrid("broken.gtx").At(0, 0), 0);
+    EXPECT_EQ(log.Count("geoid grid broken.gtx cannot be read"), 1u);
 }
 
 TEST(GdalEnvironment, NamesNoMissingFolderAndFindsTheGeoidAllTheSame) {
