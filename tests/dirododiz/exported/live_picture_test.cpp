@@ -206,8 +206,10 @@ TEST_F(LivePicture, LimitsTheFrameRate) {
     host->SetMaxMajorFrameRate(5);
     ASSERT_TRUE(host.WaitForPictures(6));
     const int sent = major->Sent();
-    ASSERT_TRUE(host.WaitForPictures(5));
-    EXPECT_GE(major->Sent() - sent, 15);
+    // Ten more pictures of this 25 a second stream: 10 sent without the limit, at least 46 with it (a picture may come
+    // a quarter of its interval early, never a whole one). Over so many a late look at the window does not matter.
+    ASSERT_TRUE(host.WaitForPictures(10));
+    EXPECT_GE(major->Sent() - sent, 25);
 }
 
 TEST_F(LivePicture, CapturesEachPictureOnceForEachRequest) {
