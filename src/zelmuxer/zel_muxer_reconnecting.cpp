@@ -92,9 +92,9 @@ void ReconnectingMuxer::_Reopen() {
             _Muxer.Set(CreateInstance(_Parameter, _Url));
         } catch (...) {
             if (_Ending.IsSet()) return;
-            if (first) ReportCurrentException(_Events.reopen_failed);
-            ReportCurrentException([&](ErrorCode, const std::string& reason) {
+            ReportCurrentException([&](ErrorCode code, const std::string& reason) {
                 if (const auto line = log.Failed(OutageLog::Clock::now(), reason)) LogError("%s", line->c_str());
+                if (first && _Events.reopen_failed) _Events.reopen_failed(code, reason);
             });
             continue;
         }
