@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/network/multicast_socket.h"
+#include "platform/network/network_adapters.h"
 #include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_url.h"
 #include "zelcommon/zel_utils.h"

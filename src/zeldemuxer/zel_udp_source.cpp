@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 
+#include "platform/network/network_adapters.h"
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
 namespace ZEL::Demuxer {

@@ -2,13 +2,9 @@
 
 #include <arpa/inet.h>
 
-namespace ZEL::Platform {
+#include "platform/network/network_adapters.h"
 
-std::optional<uint32_t> ParseIpv4(const std::string& text) {
-    in_addr address{};
-    if (!inet_aton(text.c_str(), &address)) return std::nullopt;
-    return ntohl(address.s_addr);
-}
+namespace ZEL::Platform {
 
 MulticastSocket::MulticastSocket(const Options& options) : _Socket(options.buffer_size) {
     _Socket.SetOption(SOL_SOCKET, SO_REUSEADDR, 1);

@@ -2,16 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "platform/network/datagram_socket.h"
 
 namespace ZEL::Platform {
-
-/// An IPv4 address in host byte order; none when the text is not one.
-std::optional<uint32_t> ParseIpv4(const std::string& text);
 
 /// Receives one multicast group from one network adapter only. Other sockets may share its port, as the receivers of a
 /// group must, and it takes none of their groups. One thread at a time uses it.

@@ -51,6 +51,12 @@ std::string FirstAddress(const ifaddrs* entries, const std::string& name) {
 
 }  // namespace
 
+std::optional<uint32_t> ParseIpv4(const std::string& text) {
+    in_addr address{};
+    if (!inet_aton(text.c_str(), &address)) return std::nullopt;
+    return ntohl(address.s_addr);
+}
+
 std::vector<NetworkAdapter> ListNetworkAdapters() {
     const Interfaces entries = ReadInterfaces();
     const ifaddrs* first = entries.get();

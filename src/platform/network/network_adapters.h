@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ZEL::Platform {
+
+/// An IPv4 address in host byte order; none when the text is not one.
+std::optional<uint32_t> ParseIpv4(const std::string& text);
 
 struct NetworkAdapter {
     std::string name;

@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
-#include "platform/network/multicast_socket.h"
 #include "platform/owned.h"
 
 namespace ZEL::Platform {
