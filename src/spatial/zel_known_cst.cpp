@@ -73,7 +73,7 @@ bool GeoidGrid::_Read(const std::string& path) {
     const int64_t last = first + (height - 1) * layout.nLineOffset;
     const int64_t row_end = static_cast<int64_t>(width) * sizeof(float);
     // A dataset of one file leaves it unnamed.
-    _File = std::make_unique<Platform::MappedFile>(layout.osRawFilename.empty() ? path : layout.osRawFilename);
+    _File.emplace(layout.osRawFilename.empty() ? path : layout.osRawFilename);
     const auto size = static_cast<int64_t>(_File->Bytes().size());
     if (width < 1 || height < 1 || std::min(first, last) < 0 || std::max(first, last) + row_end > size) return false;
     _First = first;

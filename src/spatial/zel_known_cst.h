@@ -3,8 +3,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/system/mapped_file.h"
@@ -27,7 +27,7 @@ private:
     int _Width = 0;
     int _Height = 0;
     std::array<double, 6> _ToCell{};  ///< The inverse of the file's geotransform.
-    std::unique_ptr<Platform::MappedFile> _File;
+    std::optional<Platform::MappedFile> _File;
     int64_t _First = 0;       ///< Where the first row's first cell lies in the file.
     int64_t _LineOffset = 0;  ///< From a row to the next, down the grid (negative when the file stores it upwards).
     bool _Swapped = false;    ///< The file's byte order is not this machine's.
