@@ -227,9 +227,10 @@ public:
 
     /// Starts encoding the composed picture as H.264 to a file or URL. A live player sends 1920 x 1080 at `bit_rate`,
     /// where 0 means the input's; a playback player the file's own size at 5 Mbit/s. Returns at once, false when `url`
-    /// is null or a push runs. `status_callback` then receives `Ok` or why it could not start, and `error_callback`
-    /// the failures of the running output. While a file is paused, the picture on show goes on at the push's frame
-    /// rate. A push that a later `StopPush` overtakes before it opens is not opened.
+    /// is null or another push is opening or runs, until the `StopPush` that ends it has been served. `status_callback`
+    /// then receives `Ok` or why it could not start, and `error_callback` the failures of the running output. While a
+    /// file is paused, the picture on show goes on at the push's frame rate. A push that a later `StopPush` overtakes
+    /// before it opens is not opened.
     virtual bool StartPush(const char* url, int64_t bit_rate, StatusCallback status_callback, void* status_user,
                            StatusCallback error_callback, void* error_user) = 0;
     /// Returns at once; `done` is called when the output is closed, also when there was none.

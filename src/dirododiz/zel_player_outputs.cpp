@@ -45,6 +45,10 @@ struct ForwardingSettings {
     int height = 0;
 };
 
+Exception StoppedBeforeOpening() {
+    return Exception("The push was stopped before it had opened", ErrorCode::InvalidObject, ZEL_HERE);
+}
+
 }  // namespace
 
 struct PlayerOutputs::Private {
@@ -52,7 +56,9 @@ struct PlayerOutputs::Private {
     using Forwarding = std::shared_ptr<DirectForwardingPipeline>;
 
     void TaskThread(const std::stop_token& abort);
-    void OpenPush(const PushRequest& request, const std::stop_token& abort);
+    void OpenPush(const PushRequest& request, uint64_t claim, const std::stop_token& abort);
+    /// Hands the push over from one claim to the next, when `from` still holds it.
+    bool Claim(uint64_t from, uint64_t to) { return push_claim.compare_exchange_strong(from, to); }
     OutputSource WaitForSource();
     Forwarding CreateForwarding(bool reencode, int64_t major_bit_rate, const ForwardingSinks& sinks);
     void ReplaceForwarding(const Forwarding& next);
@@ -61,7 +67,10 @@ struct PlayerOutputs::Private {
     Event closed;
 
     std::atomic<uint32_t> push_frame_rate = 0;
-    std::atomic<bool> pushing = false;
+    /// The push that is opening or running, numbered from 1; 0 for none. Taken by `StartPush`, so that a second one
+    /// is refused at once instead of being dropped unseen when its turn comes.
+    std::atomic<uint64_t> push_claim = 0;
+    std::atomic<uint64_t> last_push = 0;
     std::atomic<int> stops_waiting = 0;
     std::optional<PushOutput> push;  ///< The task thread's own.
 
@@ -96,18 +105,25 @@ void PlayerOutputs::SetPushFrameRate(uint32_t frames_per_second) {
 }
 
 bool PlayerOutputs::StartPush(const char* url, int64_t bit_rate, StatusSink on_status, StatusSink on_error) {
-    if (!url || _Private->pushing) return false;
+    if (!url) return false;
+    const uint64_t claim = ++_Private->last_push;
+    if (!_Private->Claim(0, claim)) return false;
     const PushRequest request{
         .url = url, .bit_rate = bit_rate, .on_status = std::move(on_status), .on_error = std::move(on_error)};
-    return _Private->tasks.Push([this, request](const std::stop_token& abort) { _Private->OpenPush(request, abort); });
+    const bool queued = _Private->tasks.Push(
+        [this, request, claim](const std::stop_token& abort) { _Private->OpenPush(request, claim, abort); });
+    if (!queued) _Private->Claim(claim, 0);
+    return queued;
 }
 
 void PlayerOutputs::StopPush(std::function<void()> done) {
     ++_Private->stops_waiting;
-    _Private->tasks.Push([this, announce = std::move(done)](const std::stop_token&) {
+    // It ends the push that was asked for before it, and leaves alone one that is asked for after it.
+    const uint64_t ends = _Private->push_claim;
+    _Private->tasks.Push([this, ends, announce = std::move(done)](const std::stop_token&) {
         --_Private->stops_waiting;
         _Private->push.reset();
-        _Private->pushing = false;
+        _Private->Claim(ends, 0);
         if (announce) announce();
     });
 }
@@ -166,9 +182,11 @@ void PlayerOutputs::Private::TaskThread(const std::stop_token& abort) {
     push.reset();
 }
 
-void PlayerOutputs::Private::OpenPush(const PushRequest& request, const std::stop_token& abort) {
-    if (pushing || closed.IsSet()) return;
+void PlayerOutputs::Private::OpenPush(const PushRequest& request, uint64_t claim, const std::stop_token& abort) {
+    if (closed.IsSet()) return;
     try {
+        // A stop that was asked for between the claim and the queueing of this task has run already.
+        if (push_claim != claim) throw StoppedBeforeOpening();
         OutputSource source = WaitForSource();
         // A playback player pushes at a rate of its own.
         if (source.kind == OutputSource::Kind::Live) {
@@ -178,10 +196,11 @@ void PlayerOutputs::Private::OpenPush(const PushRequest& request, const std::sto
         }
         push.emplace(source, request, push_frame_rate, abort);
     } catch (...) {
+        // Before the report, so that the host may start another push from inside it.
+        Claim(claim, 0);
         ReportCurrentException(request.on_status);
         return;
     }
-    pushing = true;
     if (request.on_status) request.on_status(ErrorCode::Ok, "Ok");
 }
 
@@ -193,7 +212,7 @@ OutputSource PlayerOutputs::Private::WaitForSource() {
         if (source.pool && !source.pool->Handles().empty() && IsPositive(source.major.time_base)) return source;
         if (closed.WaitFor(kSourcePoll)) break;
     }
-    throw Exception("The push was stopped before it had opened", ErrorCode::InvalidObject, ZEL_HERE);
+    throw StoppedBeforeOpening();
 }
 
 PlayerOutputs::Private::Forwarding PlayerOutputs::Private::CreateForwarding(bool reencode, int64_t major_bit_rate,

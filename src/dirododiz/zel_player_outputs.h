@@ -33,8 +33,9 @@ public:
     /// 0 for no limit. Applies at once to a running push.
     void SetPushFrameRate(uint32_t frames_per_second);
     /// Returns at once. The output opens as soon as the source is open, and `on_status` gets "Ok" or the reason why it
-    /// did not. False, with nothing done, for a null URL and while a push runs, even one that has failed since.
-    /// A push that a later `StopPush` was asked for before it opened is not opened. `bit_rate` below 1 means the
+    /// did not. False, with nothing done, for a null URL and while another push is opening or runs, even one that has
+    /// failed since, until its `StopPush` has been served. A push that a later `StopPush` was asked for before it
+    /// opened is not opened. `bit_rate` below 1 means the
     /// input's.
     bool StartPush(const char* url, int64_t bit_rate, StatusSink on_status, StatusSink on_error);
     /// Returns at once; `done`, which may be empty, is called when the output is closed, or when there was none.

@@ -124,7 +124,8 @@ TEST_F(Outputs, APushThatIsStartedBeforeTheSourceOpensGivesACompleteFileAtItsLim
     host->SetPushFrameRate(5);
     EXPECT_FALSE(host->StartPush(nullptr, 0, Reports::Callback, &status, nullptr, nullptr));
     EXPECT_TRUE(StartPush("push.mp4"));
-    EXPECT_TRUE(StartPush("second.mp4"));
+    // Refused while the first is still opening, instead of being dropped when its turn comes.
+    EXPECT_FALSE(StartPush("second.mp4"));
     major.emplace(MakeClip("major.ts"));
     ASSERT_TRUE(status.WaitForSize(1));
     EXPECT_FALSE(StartPush("third.mp4"));
