@@ -38,7 +38,7 @@ using DoneCallback = void (*)(void* user);
 /// Any thread may call any operation. None throws; settings return at once and show in the next picture. Texts are
 /// UTF-8 and are copied, and a null text counts as empty. Callbacks run on the engine's threads and hold up the
 /// picture, so they must be quick; only what a call finds out at once is reported on the caller's thread. They may call
-/// every operation except `DestroyInstance`.
+/// every operation except `DestroyInstance`, which is refused there.
 ///
 /// The order of the virtual operations and the layout of `InitParameter` are part of the binary interface.
 class ZEL_API Player {
@@ -119,6 +119,14 @@ public:
     /// A live player returns at once and opens its source in the background; when that fails, it does not try again.
     static Player* CreateInstance(InitParameter* param);
     /// Returns when the player's threads have ended; no callback follows. Null is ignored.
+    ///
+    /// Until then, callbacks still come on the engine's threads: those that have begun, those of the last pictures,
+    /// the `done` of each `StopPush` not yet served, the reports of outputs as they close, and from a live player
+    /// always `status_callback` with (`Ok`, "Render thread exit.") from its render thread. So do not hold, while you
+    /// call it, a lock that a callback of the player takes: the callback would wait for you, and you for it.
+    ///
+    /// Called from inside any callback of the engine, it is refused with an error in the log and the player stays,
+    /// because it would have to wait for the thread that runs the callback. Destroy it from a thread of your own.
     static void DestroyInstance(Player* player);
     /// The graphics adapters by `device_index`.
     static std::map<int, std::string> getGpuList();

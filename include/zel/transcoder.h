@@ -21,7 +21,8 @@ namespace ZEL {
 ///
 /// Texts in the records are copied during `CreateInstance`, and null counts as empty. Each callback may be null, and
 /// gets its user value as the last argument. Callbacks run on the engine's threads, possibly before `CreateInstance`
-/// has returned; they may call every operation except `DestroyInstance`. Any thread may call the operations.
+/// has returned; they may call every operation except `DestroyInstance`, which is refused there. Any thread may call
+/// the operations.
 class ZEL_API Transcoder {
 public:
     using BoolCallback = bool (*)(void* user);
@@ -151,6 +152,11 @@ public:
 
     /// Ends the work and returns once no callback can come any more. A file that is not finished yet is closed as a
     /// shorter, playable one. Null is ignored.
+    ///
+    /// Until then, callbacks still come on the engine's threads: those that have begun, the position, frame-rate and
+    /// failure reports of the output as it closes, and `finished_callback`. So do not hold, while you call it, a lock
+    /// that a callback of the transcoder takes. Called from inside any callback of the engine, it is refused with an
+    /// error in the log and the transcoder stays, because it would have to wait for the thread that runs the callback.
     static void DestroyInstance(Transcoder* transcoder);
     ~Transcoder();
     Transcoder(const Transcoder&) = delete;

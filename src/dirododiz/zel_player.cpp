@@ -75,6 +75,7 @@ Player* Player::CreateInstance(InitParameter* param) {
 }
 
 void Player::DestroyInstance(Player* player) {
+    if (player && RefuseDestroyInCallback("Player")) return;
     delete player;
 }
 

@@ -40,6 +40,7 @@ DisplayOptions ReadDisplayOptions(const Player::InitParameter& record) {
 std::function<void(const PlainMetadata&)> BindDataCallback(DataCallback callback, void* user) {
     if (!callback) return nullptr;
     return [callback, user](const PlainMetadata& metadata) {
+        const HostCallbackScope inside;
         callback(metadata.records->data(), metadata.records->size(), metadata.type, user);
     };
 }

@@ -8,6 +8,7 @@ namespace {
 DecodeRenderPipeline::CaptureSink BindCaptureCallback(CaptureCallback callback, void* user) {
     if (!callback) return nullptr;
     return [callback, user](const PlainMetadata& metadata, std::span<uint8_t> pixels, int width, int height) {
+        const HostCallbackScope inside;
         callback(metadata.records->data(), metadata.records->size(), metadata.type, pixels.data(), width, height, user);
     };
 }

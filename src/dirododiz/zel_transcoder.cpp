@@ -13,6 +13,7 @@ namespace {
 Muxer::VMuxer::ByteSink BindSink(Transcoder::SinkCallback callback, void* user) {
     if (!callback) return {};
     return [callback, user](const SharedBuffer& block) {
+        const HostCallbackScope inside;
         if (HasBytes(block)) callback(block->data(), block->size(), user);
     };
 }
@@ -126,6 +127,7 @@ Transcoder* Transcoder::CreateInstance(InitParameterCopyCustomIO* parameter) {
 }
 
 void Transcoder::DestroyInstance(Transcoder* transcoder) {
+    if (transcoder && RefuseDestroyInCallback("Transcoder")) return;
     delete transcoder;
 }
 

@@ -87,10 +87,21 @@ std::string QualifiedName(std::string_view signature) {
     return std::string(signature.substr(begin, end - begin));
 }
 
+bool RefuseDestroyInCallback(const char* kind) {
+    if (!HostCallbackScope::IsInside()) return false;
+    LogError(
+        "%s::DestroyInstance refused: it was called from a callback, whose thread it would have to wait for. "
+        "Call it from a thread of the host.",
+        kind);
+    return true;
+}
+
 StatusSink BindStatusCallback(StatusCallback callback, void* user) {
     if (!callback) return {};
-    return
-        [callback, user](ErrorCode code, const std::string& text) { callback(ToErrorCodeC(code), text.c_str(), user); };
+    return [callback, user](ErrorCode code, const std::string& text) {
+        const HostCallbackScope inside;
+        callback(ToErrorCodeC(code), text.c_str(), user);
+    };
 }
 
 void ReportCurrentException(const StatusSink& sink, std::string_view std_prefix) noexcept {

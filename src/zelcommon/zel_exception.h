@@ -50,6 +50,25 @@ constexpr ZELErrorCodeC ToErrorCodeC(ErrorCode code) {
 /// Where statuses and errors are reported to.
 using StatusSink = std::function<void(ErrorCode, const std::string&)>;
 
+/// Marks this thread, while it lives, as one that runs a host's callback. Every call of a host's callback is made
+/// inside one, so that what a host must not do from there can be refused instead of taking the process down.
+class HostCallbackScope {
+public:
+    HostCallbackScope() { ++_Depth; }
+    ~HostCallbackScope() { --_Depth; }
+    HostCallbackScope(const HostCallbackScope&) = delete;
+    HostCallbackScope& operator=(const HostCallbackScope&) = delete;
+
+    static bool IsInside() { return _Depth > 0; }
+
+private:
+    static inline thread_local int _Depth = 0;
+};
+
+/// True, with an error in the log, when `DestroyInstance` of this kind of object is called from a host's callback.
+/// It would wait for the threads that run the callbacks, the calling one among them.
+bool RefuseDestroyInCallback(const char* kind);
+
 /// A host's callback with its user value; empty when the callback is null.
 StatusSink BindStatusCallback(StatusCallback callback, void* user);
 
@@ -57,7 +76,10 @@ StatusSink BindStatusCallback(StatusCallback callback, void* user);
 template <typename Signature, typename Callback>
 std::function<Signature> BindCallback(Callback callback, void* user) {
     if (!callback) return {};
-    return [callback, user](auto... arguments) { callback(arguments..., user); };
+    return [callback, user](auto... arguments) {
+        const HostCallbackScope inside;
+        callback(arguments..., user);
+    };
 }
 
 /// From a `catch (...)` block, reports the exception being handled: an `Exception` with its code and text, another

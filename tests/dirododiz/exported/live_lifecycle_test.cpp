@@ -53,6 +53,23 @@ TEST_F(LiveLifecycle, ReportsItsEndAtDestructionAlsoWhenItsHttpStreamHasEnded) {
     EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}, Report{1, "Render thread exit."}));
 }
 
+TEST_F(LiveLifecycle, RefusesToBeDestroyedFromItsOwnCallbacksAndGoesOn) {
+    // From the data callback while it plays, and from the status callback at its start and during its destruction.
+    static Host* self = nullptr;
+    self = &host;
+    host.on_picture = [&] { Player::DestroyInstance(&*host); };
+    host.record.status_callback = [](ZELErrorCodeC code, const char* text, void*) {
+        self->statuses.Add({code, text});
+        Player::DestroyInstance(&**self);
+    };
+    Play();
+    ASSERT_TRUE(host.WaitForPictures(10));
+    EXPECT_LT(host.Close().count(), kLongestDestructionMs);
+
+    EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}, Report{1, "Render thread exit."}));
+    EXPECT_GE(log.Count("Player::DestroyInstance refused"), 12u);
+}
+
 TEST_F(LiveLifecycle, ReportsASourceThatCannotBeOpenedWithoutItsPassword) {
     for (const char* url : {"rtsp://pilot:secret@127.0.0.1:7000/a", "udp://no-port"}) {
         const size_t reports = host.statuses.Size();

@@ -234,6 +234,26 @@ void ExpectPromptDestruction() {
     }
 }
 
+TEST(Transcoder, RefusesToBeDestroyedFromItsOwnCallbacksAndFinishes) {
+    LogCapture log;
+    TranscodeJob job(MakeClip("in.ts", {.frames = 100}), "out.mp4");
+    job.record.bitrate = kBitRate;
+    job.on_finished = [&] { Transcoder::DestroyInstance(&*job); };
+    job.record.position_callback = [](int64_t seconds, void* self) {
+        auto& host = *static_cast<TranscodeJob*>(self);
+        host.positions.Add(seconds);
+        Transcoder::DestroyInstance(&*host);
+    };
+    job.record.position_user = &job;
+    ASSERT_TRUE(job.Run());
+    job.Destroy();
+
+    EXPECT_EQ(job.finished, 1);
+    ASSERT_FALSE(job.positions.All().empty());
+    EXPECT_EQ(log.Count("Transcoder::DestroyInstance refused"), job.positions.Size() + 1);
+    EXPECT_EQ(Column(ReadClip("out.mp4"), &ClipPicture::number), Numbers(0, 100));
+}
+
 TEST(Transcoder, DestructionDoesNotWaitForASilentPeer) {
     ExpectPromptDestruction<TranscodeJob>();
     ExpectPromptDestruction<CopyJob>();
