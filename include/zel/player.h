@@ -60,7 +60,8 @@ public:
         int32_t aspect_ratio_num = 1;  ///< Live: see `SetAspectRatio`. Both must be 1 or more.
         int32_t aspect_ratio_den = 1;
 
-        /// Failures, those of `CreateInstance` included. `Ok` announces that the source is open, and comes from a
+        /// Failures, those of `CreateInstance` included, and from a live player the first failure to write its
+        /// recording and the first to write a snapshot. `Ok` announces that the source is open, and comes from a
         /// live player once more, with "Render thread exit.", while it is destroyed.
         StatusCallback status_callback = nullptr;
         /// Live: whether the process's GB/T 28181 sender could be set up for this player once the source was open.

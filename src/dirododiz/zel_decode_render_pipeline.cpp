@@ -73,7 +73,8 @@ struct DecodeRenderPipeline::Parts {
     const std::shared_ptr<TexturePool> pool = std::make_shared<TexturePool>();
     MetadataPlugins plugins;
     GroundControlNetwork ground_control{kGroundControlAddress};
-    std::unique_ptr<Recording> recording = live && for_player ? std::make_unique<Recording>() : nullptr;
+    std::unique_ptr<Recording> recording =
+        live && for_player ? std::make_unique<Recording>(parameter.on_status) : nullptr;
     InputStream major{DescribeMajor()};
     InputStream sub{DescribeSub()};
     RenderThread render{{parameter, settings, major, sub, *pool, plugins}};

@@ -17,7 +17,7 @@ std::string VideoFolder(const std::string& root) {
 std::string ClaimRecordingName(const std::string& root) {
     const auto now = std::chrono::system_clock::now();
     std::error_code error;
-    std::filesystem::create_directory(VideoFolder(root), error);
+    std::filesystem::create_directories(VideoFolder(root), error);
     // Creating a folder succeeds for exactly one caller, whichever process it is in.
     for (auto time = now; !error; time += std::chrono::seconds(1)) {
         std::string name = FormatLocalTimestamp(time);
@@ -31,7 +31,8 @@ void ReleaseRecordingName(const std::string& root, const std::string& name) {
     std::filesystem::remove(VideoFolder(root) + "/" + name, not_empty);
 }
 
-Recorder::Recorder(const InitParameter& parameter) : _Root(parameter.root), _Name(parameter.name), _Tag(parameter.tag) {
+Recorder::Recorder(const InitParameter& parameter)
+    : _Root(parameter.root), _Name(parameter.name), _Tag(parameter.tag), _OnFailure(parameter.on_failure) {
     NewSegment(parameter.first_part, parameter.stream);
     _Writer = Thread("zel-recorder", [this] { _WriterThread(); });
 }
@@ -58,6 +59,7 @@ void Recorder::_WriterThread() {
             }
         } catch (...) {
             LogCurrentException("Recorder");
+            ReportCurrentException(_OnFailure);
         }
     }
     _Part.reset();
@@ -67,7 +69,11 @@ void Recorder::_BeginPart(const PartRequest& request) {
     if (request.stream.codec) _Stream = request.stream;
 
     const std::string folder = VideoFolder(_Root) + "/" + _Name;
-    if (!_Stream.codec || !EnsureFolder(VideoFolder(_Root)) || !EnsureFolder(folder)) return;
+    if (!_Stream.codec) return;
+    if (const auto failure = MakeFolders(folder)) {
+        if (_OnFailure) _OnFailure(ErrorCode::Unknown, *failure);
+        return;
+    }
     const std::string path = folder + "/vid_" + _Tag + "_" + _Name + ".part" + std::to_string(request.number) + ".ts";
     // When the new file cannot be opened, the recording goes on in the old one.
     _Part = std::make_unique<RecorderSingle>(path, *_Stream.codec, _Stream.time_base);

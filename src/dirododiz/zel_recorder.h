@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_media.h"
 #include "zelcommon/zel_queue.h"
 #include "zelcommon/zel_thread.h"
@@ -13,9 +14,9 @@ namespace ZEL {
 
 class RecorderSingle;
 
-/// Creates the folder of a new recording, "video/<local time>" under `root`, and returns its name. A name that another
-/// player or process has taken is advanced by a second. When no folder can be made, the plain time
-/// is returned, and the recorder logs the failure.
+/// Creates the folder of a new recording, "video/<local time>" under `root`, with those above it, and returns its name.
+/// A name that another player or process has taken is advanced by a second. When no folder can be made, the plain time
+/// is returned, and the recorder reports the failure.
 std::string ClaimRecordingName(const std::string& root);
 /// Removes that folder again, unless something has been recorded into it.
 void ReleaseRecordingName(const std::string& root, const std::string& name);
@@ -23,8 +24,8 @@ void ReleaseRecordingName(const std::string& root, const std::string& name);
 /// Records one stream, as it arrives, into a sequence of MPEG-TS files:
 /// "<root>/video/<name>/vid_<tag>_<name>.part<number>.ts".
 ///
-/// All file work happens on its own thread and no failure leaves it: a folder or file that cannot be written is
-/// logged, and the picture goes on.
+/// All file work happens on its own thread and no failure leaves it: a folder or file that cannot be made or written is
+/// logged and reported to `on_failure`, and the picture goes on.
 class Recorder {
 public:
     /// What a part needs to know of the input.
@@ -39,6 +40,7 @@ public:
         std::string tag;   ///< "hd" or "sd".
         int64_t first_part = 0;
         Stream stream;
+        StatusSink on_failure;  ///< From the writer thread, for every failure; may be empty.
     };
 
     explicit Recorder(const InitParameter& parameter);
@@ -69,6 +71,7 @@ private:
     const std::string _Root;
     const std::string _Name;
     const std::string _Tag;
+    const StatusSink _OnFailure;
     BlockingQueue<Job> _Jobs;
 
     // The writer thread's own.

@@ -114,6 +114,14 @@ void ReportCurrentException(const StatusSink& sink, std::string_view std_prefix)
     }
 }
 
+void FirstFailure::Report(ErrorCode code, const std::string& text) {
+    if (_Sink && _IsFirst()) _Sink(code, text);
+}
+
+void FirstFailure::ReportCurrentException() noexcept {
+    if (_Sink && _IsFirst()) ZEL::ReportCurrentException(_Sink);
+}
+
 void LogCurrentException(const char* context) noexcept {
     try {
         throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -86,6 +87,23 @@ std::function<Signature> BindCallback(Callback callback, void* user) {
 /// `std::exception` as `Unknown` with `std_prefix` before its text, anything else as `Unknown` and "Unknown".
 /// An empty sink is not called, and what the sink throws is dropped.
 void ReportCurrentException(const StatusSink& sink, std::string_view std_prefix = "") noexcept;
+
+/// Passes on the first failure that it is told of, and none after it, so that an output path that cannot be written is
+/// reported to the host once and not for every file or packet. Any thread.
+class FirstFailure {
+public:
+    explicit FirstFailure(StatusSink sink) : _Sink(std::move(sink)) {}
+
+    void Report(ErrorCode code, const std::string& text);
+    /// From a `catch (...)` block.
+    void ReportCurrentException() noexcept;
+
+private:
+    bool _IsFirst() { return !_Reported.exchange(true); }
+
+    const StatusSink _Sink;
+    std::atomic<bool> _Reported = false;
+};
 
 /// The `std_prefix` with which worker threads report.
 constexpr std::string_view kStdExceptionPrefix = "std exception: ";

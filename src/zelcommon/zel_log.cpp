@@ -1,6 +1,7 @@
 #include "zelcommon/zel_log.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -68,13 +69,15 @@ LogManager* LogManager::Instance() {
 LogManager::LogManager() : _Handler(DefaultLogHandler), _Opaque(this) {
     const std::string folder = Config::GetOutPath() + "/log";
     std::error_code error;
-    std::filesystem::create_directory(folder, error);
+    std::filesystem::create_directories(folder, error);
     if (error) {
-        Log(LogLevel::Error, kFolderFailure, error.message().c_str());
+        Log(LogLevel::Error, kFolderFailure, (error.message() + " [" + folder + "]").c_str());
         return;
     }
     // Appending: two hosts that start in the same second share the name.
-    _File = std::fopen((folder + "/" + FormatLocalTimestamp() + ".log").c_str(), "abe");
+    const std::string path = folder + "/" + FormatLocalTimestamp() + ".log";
+    _File = std::fopen(path.c_str(), "abe");
+    if (!_File) Log(LogLevel::Error, "LogManager: cannot open %s: %s", path.c_str(), std::strerror(errno));
 }
 
 LogManager::~LogManager() {

@@ -64,11 +64,13 @@ std::string MaskPasswords(std::string text) {
     return text;
 }
 
-bool EnsureFolder(const std::string& path) {
+std::optional<std::string> MakeFolders(const std::string& path) {
     std::error_code error;
-    std::filesystem::create_directory(path, error);
-    if (error) LogError(kFolderFailure, error.message().c_str());
-    return !error;
+    std::filesystem::create_directories(path, error);
+    if (!error) return std::nullopt;
+    std::string line = Format(kFolderFailure, (error.message() + " [" + path + "]").c_str());
+    LogError("%s", line.c_str());
+    return line;
 }
 
 }  // namespace ZEL

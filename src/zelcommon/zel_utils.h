@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,9 @@ std::string AvErrorText(int error);
 /// The text with the password of every URL in it replaced by "***". For all that is logged or reported.
 std::string MaskPasswords(std::string text);
 
-/// Creates an output folder, but not its parents, unless it exists. Logs a failure and returns false.
-bool EnsureFolder(const std::string& path);
+/// Creates an output folder and every missing one above it, since a host may name an output path that is still to be
+/// made. When that fails, logs the failure as `kFolderFailure` and returns the line, for the host.
+std::optional<std::string> MakeFolders(const std::string& path);
 
 /// The log line for an output folder that cannot be created.
 constexpr char kFolderFailure[] = "create snapshot path filed, error: %s";

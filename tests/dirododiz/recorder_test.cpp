@@ -81,17 +81,29 @@ TEST(Recorder, LogsAFullDiskAndGoesOnWhenThereIsRoomAgain) {
     EXPECT_EQ(NumbersInPart(0), Numbers(10, 50));
 }
 
-TEST(Recorder, ClaimsAFolderOfItsOwnAndLogsOneThatCannotBeMade) {
+TEST(Recorder, ClaimsAFolderOfItsOwnMakesTheMissingOnesAndReportsOneThatCannotBeMade) {
     const std::string first = ClaimRecordingName(".");
     EXPECT_LT(first, ClaimRecordingName("."));
 
-    const LogCapture log;
     const Source source("a.ts");
     {
-        Recorder recorder(source.Parameter("missing"));
+        Recorder recorder(source.Parameter("not/made/yet"));
         source.Push(recorder, 0, 10);
     }
-    EXPECT_THAT(log.All(), ElementsAre(Report{100, "create snapshot path filed, error: No such file or directory"}));
+    EXPECT_EQ(ReadClip("not/made/yet/video/n/vid_hd_n.part0.ts").size(), 10u);
+
+    const LogCapture log;
+    Reports reports;
+    WriteFile("blocked", "a file in the folder's place");
+    {
+        Recorder::InitParameter parameter = source.Parameter("blocked");
+        parameter.on_failure = reports.Sink();
+        Recorder recorder(parameter);
+        source.Push(recorder, 0, 10);
+    }
+    const Report failure{0, "create snapshot path filed, error: Not a directory [blocked/video/n]"};
+    EXPECT_THAT(log.All(), ElementsAre(Report{100, failure.text}));
+    EXPECT_THAT(reports.All(), ElementsAre(failure));
 }
 
 TEST(RecordingClock, MakesStampsRiseWithoutStretchingTheRecording) {

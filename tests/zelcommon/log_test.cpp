@@ -31,14 +31,24 @@ TEST(Log, DefaultHandlerWritesToStandardOutputAndToAFileUnderTheOutputRoot) {
     EXPECT_EQ(ReadFile(files[0]), expected);
 }
 
-TEST(Log, WorksWithoutAFolder) {
-    Config::SetOutPath("missing");
+TEST(Log, MakesTheMissingFoldersAndWorksWithoutOneThatCannotBeMade) {
+    Config::SetOutPath("not/made/yet");
+    {
+        LogManager log;
+        log.Log(LogLevel::Info, "kept");
+    }
+    const auto files = FindFiles("not/made/yet/log");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ReadFile(files[0]), "info: kept\n");
+
+    WriteFile("blocked", "a file in the folder's place");
+    Config::SetOutPath("blocked");
     testing::internal::CaptureStdout();
     LogManager log;
     log.Log(LogLevel::Info, "still here");
-    EXPECT_THAT(
-        testing::internal::GetCapturedStdout(),
-        MatchesRegex("(error: create snapshot path filed, error: No such file or directory\n){2}info: still here\n"));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                MatchesRegex("(error: create snapshot path filed, error: Not a directory \\[blocked/log\\]\n){2}"
+                             "info: still here\n"));
 }
 
 TEST(Log, TakesOnlyFfmpegsErrorsAndNoneAboutSei) {

@@ -14,7 +14,10 @@ bool IsSameStream(const AVCodecParameters& a, const AVCodecParameters& b) {
 
 }  // namespace
 
-Recording::Recording() : _Root(Config::GetOutPath()), _Name(ClaimRecordingName(_Root)) {}
+Recording::Recording(StatusSink on_failure)
+    : _Root(Config::GetOutPath()),
+      _Name(ClaimRecordingName(_Root)),
+      _Failures(std::make_shared<FirstFailure>(std::move(on_failure))) {}
 
 Recording::~Recording() {
     _Tracks = {};
@@ -27,7 +30,14 @@ void Recording::Describe(VideoChannel channel, const Recorder::Stream& stream) {
     if (!track.recorder) {
         const char* tag = channel == VideoChannel::Major ? "hd" : "sd";
         track.recorder = std::make_unique<Recorder>(
-            Recorder::InitParameter{.root = _Root, .name = _Name, .tag = tag, .first_part = _Part, .stream = stream});
+            Recorder::InitParameter{.root = _Root,
+                                    .name = _Name,
+                                    .tag = tag,
+                                    .first_part = _Part,
+                                    .stream = stream,
+                                    .on_failure = [failures = _Failures](ErrorCode code, const std::string& text) {
+                                        failures->Report(code, text);
+                                    }});
         track.part = _Part;
     } else if (!IsSameStream(*track.codec, *stream.codec)) {
         _BeginPart(track, stream);

@@ -16,8 +16,9 @@ namespace ZEL {
 /// Any thread may call it, and only the destructor waits for the disk.
 class Recording {
 public:
-    /// Claims a folder under `Config::GetOutPath()`.
-    Recording();
+    /// Claims a folder under `Config::GetOutPath()`. `on_failure` hears, once, of the first folder or file that cannot
+    /// be made or written, from a recorder's thread.
+    explicit Recording(StatusSink on_failure = {});
     /// Closes the files, and removes the folder when there are none.
     ~Recording();
 
@@ -44,6 +45,7 @@ private:
 
     const std::string _Root;
     const std::string _Name;
+    const std::shared_ptr<FirstFailure> _Failures;
     std::mutex _Mutex;
     std::array<Track, 2> _Tracks;
     int64_t _Part = 0;

@@ -20,7 +20,8 @@ RenderThread::RenderThread(const Context& context)
       _MajorCapture(context.parameter.on_major_capture),
       _SubCapture(context.parameter.on_sub_capture),
       _View({.window = Platform::QueryWindowSize(context.parameter.window).value_or(Platform::Size{})}),
-      _SubPicker(context.major, context.sub, context.parameter.IsLive()) {}
+      _SubPicker(context.major, context.sub, context.parameter.IsLive()),
+      _Snapshots(context.parameter.on_status) {}
 
 void RenderThread::Start(std::function<void(StopReason)> on_end) {
     _Thread = Thread("zel-render", [this, on_end = std::move(on_end)] {

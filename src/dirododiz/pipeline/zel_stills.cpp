@@ -11,12 +11,16 @@ bool Snapshots::Serve(Render::VTexture& canvas, uint16_t sequence) {
     _Highest = sequence;
 
     const std::string folder = Config::GetOutPath() + "/snapshot";
-    if (!EnsureFolder(folder)) return false;
+    if (const auto failure = MakeFolders(folder)) {
+        _Failures.Report(ErrorCode::Unknown, *failure);
+        return false;
+    }
     try {
         canvas.SaveToFile(folder + "/snapshot_" + FormatLocalTimestamp() + ".jpg");
         return true;
     } catch (...) {
         LogCurrentException("DecodeRenderPipeline: snapshot");
+        _Failures.ReportCurrentException();
         return false;
     }
 }

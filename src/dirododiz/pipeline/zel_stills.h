@@ -12,12 +12,16 @@ namespace ZEL {
 /// Saves the canvas as a JPEG file in "snapshot" under `Config::GetOutPath()` whenever the aircraft asks for that.
 class Snapshots {
 public:
+    /// `on_failure` hears of the first snapshot that cannot be written.
+    explicit Snapshots(StatusSink on_failure) : _Failures(std::move(on_failure)) {}
+
     /// For every picture, with its `snapshot_sequence`; one above all earlier ones is a request. True when a file has
-    /// been written. A failure is only logged, and uses the request up.
+    /// been written. A failure is logged, and uses the request up.
     bool Serve(Render::VTexture& canvas, uint16_t sequence);
 
 private:
     uint16_t _Highest = 0;
+    FirstFailure _Failures;
 };
 
 /// The host's one-shot request for a picture's pixels.

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zel/config.h>
+
 #include "live_fixture.h"
 #include "support/files.h"
+#include "support/process.h"
 
 namespace ZEL::Test {
 namespace {
@@ -207,28 +210,56 @@ TEST_F(LiveRecording, GoesOnWhenTheWindowIsDestroyed) {
     EXPECT_TRUE(WaitUntil([&] { return ReadClip(file).size() > recorded + 20; }));
 }
 
-TEST_F(LiveRecording, OnlyLogsFoldersThatCannotBeMade) {
-    WriteFile("video", "a file in the folder's place");
-    WriteFile("snapshot", "another");
-    Play({.metadata = [](int number) {
-        Metadata metadata = NumberedMetadata(number);
-        metadata.external.snapshot_sequence = 1;
-        return metadata;
-    }});
-    EXPECT_TRUE(log.WaitFor("create snapshot path filed, error: ", 2));
-    EXPECT_TRUE(host.WaitForPictures(10));
-    EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}));
+/// Every picture asks for a snapshot.
+std::optional<Metadata> AskingForSnapshots(int number) {
+    Metadata metadata = NumberedMetadata(number);
+    metadata.external.snapshot_sequence = static_cast<uint16_t>(number + 1);
+    return metadata;
 }
 
-TEST_F(LiveRecording, OnlyLogsAFullDisk) {
+TEST_F(LiveRecording, KeepsEverythingUnderAnOutputPathThatIsStillToBeMade) {
+    Config::SetOutPath("not/made/yet");
+    Play({.frames = 300, .metadata = AskingForSnapshots});
+    ASSERT_TRUE(host.WaitForPictures(25));
+    host.Close();
+    Config::SetOutPath(".");
+
+    const auto parts = FindFiles("not/made/yet/video", "vid_hd_");
+    ASSERT_THAT(parts, ElementsAre(EndsWith(".part0.ts")));
+    EXPECT_GE(ExpectUnbrokenCopy(parts, "major.ts").size(), 25u);
+    EXPECT_GE(std::stoi(Shell("ffprobe -v quiet -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                              "-of csv=p=0 " +
+                              parts[0])),
+              25);
+    EXPECT_FALSE(FindFiles("not/made/yet/snapshot", "snapshot_").empty());
+    EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}, Report{1, "Render thread exit."}));
+}
+
+TEST_F(LiveRecording, ReportsFoldersThatCannotBeMadeOnceAndGoesOn) {
+    WriteFile("video", "a file in the folder's place");
+    WriteFile("snapshot", "another");
+    Play({.metadata = AskingForSnapshots});
+    EXPECT_TRUE(log.WaitFor("create snapshot path filed, error: ", 3));
+    EXPECT_TRUE(host.WaitForPictures(10));
+
+    const auto failures = host.statuses.All();
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(host.statuses.Count("create snapshot path filed, error: "), 2u);
+    EXPECT_EQ(host.statuses.Count("/video/"), 1u);
+    EXPECT_EQ(host.statuses.Count("/snapshot]"), 1u);
+}
+
+TEST_F(LiveRecording, ReportsAFullDiskOnceAndGoesOn) {
     Play();
     rlimit limit{0, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
-    const bool went_on = log.WaitFor("Recorder: Write packet failed") && host.WaitForPictures(10);
+    const bool went_on = log.WaitFor("Recorder: Write packet failed", 10) && host.WaitForPictures(10);
     limit.rlim_cur = RLIM_INFINITY;
     setrlimit(RLIMIT_FSIZE, &limit);
     EXPECT_TRUE(went_on);
-    EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}));
+    ASSERT_EQ(host.statuses.Size(), 2u);
+    EXPECT_EQ(host.statuses.All()[1].code, ZELErrorCodeC_AVFormatError);
+    EXPECT_THAT(host.statuses.All()[1].text, HasSubstr("Recorder: Write packet failed"));
 }
 
 }  // namespace
