@@ -10,6 +10,7 @@
 namespace ZEL {
 
 /// Saves the canvas as a JPEG file in "snapshot" under `Config::GetOutPath()` whenever the aircraft asks for that.
+/// The file is "snapshot_<local time>.jpg"; a later one of the same second is "snapshot_<local time>_1.jpg", and so on.
 class Snapshots {
 public:
     /// `on_failure` hears of the first snapshot that cannot be written.

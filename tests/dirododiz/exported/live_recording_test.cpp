@@ -217,6 +217,17 @@ std::optional<Metadata> AskingForSnapshots(int number) {
     return metadata;
 }
 
+/// How many requests the pictures shown made: each sequence number above all before it.
+size_t SnapshotRequests(const std::vector<int>& numbers) {
+    size_t requests = 0;
+    int highest = 0;
+    for (const int number : numbers) {
+        if (number + 1 > highest) ++requests;
+        highest = std::max(highest, number + 1);
+    }
+    return requests;
+}
+
 TEST_F(LiveRecording, KeepsEverythingUnderAnOutputPathThatIsStillToBeMade) {
     Config::SetOutPath("not/made/yet");
     Play({.frames = 300, .metadata = AskingForSnapshots});
@@ -233,6 +244,24 @@ TEST_F(LiveRecording, KeepsEverythingUnderAnOutputPathThatIsStillToBeMade) {
               25);
     EXPECT_FALSE(FindFiles("not/made/yet/snapshot", "snapshot_").empty());
     EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}, Report{1, "Render thread exit."}));
+}
+
+TEST_F(LiveRecording, KeepsEverySnapshotOfOneSecond) {
+    Play({.frames = 300, .metadata = AskingForSnapshots});
+    ASSERT_TRUE(host.WaitForPictures(30));
+    host.Close();
+
+    const auto files = FindFiles("snapshot");
+    EXPECT_EQ(files.size(), SnapshotRequests(host.PictureNumbers()));
+    const auto later_in_a_second = std::count_if(files.begin(), files.end(), [](const std::string& file) {
+        return testing::Matches(testing::MatchesRegex("snapshot/snapshot_[0-9_]{19}_[0-9]+\\.jpg"))(file);
+    });
+    EXPECT_GT(later_in_a_second, 0);
+    for (const std::string& file : files) {
+        ASSERT_THAT(file, testing::MatchesRegex("snapshot/snapshot_[0-9_]{19}(_[0-9]+)?\\.jpg"));
+        EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=width,height -of csv=p=0 " + file), "1920,1080\n")
+            << file;
+    }
 }
 
 TEST_F(LiveRecording, ReportsFoldersThatCannotBeMadeOnceAndGoesOn) {
