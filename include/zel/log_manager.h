@@ -9,7 +9,9 @@ namespace ZEL {
 
 enum class LogLevel : int32_t {
     Error = 100,
-    ExternalError = 200,  ///< FFmpeg's errors; the default handler does not print them.
+    /// FFmpeg's errors; the default handler does not print them. A line that repeats one of the last few comes once,
+    /// and its count later in one line that ends in " (N more times)".
+    ExternalError = 200,
     Warning = 300,
     Info = 400,
     Debug = 500,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include <zel/config.h>
 
@@ -40,6 +41,15 @@ const char* LabelOf(LogLevel level) {
     return nullptr;
 }
 
+/// Whether this thread is handing FFmpeg's lines on, which must not sum up the repeats that it is counting.
+constinit thread_local bool bridging = false;
+
+constinit std::mutex repeats_mutex;
+RepeatedLines& FfmpegRepeats() {
+    static auto* const repeats = new RepeatedLines;
+    return *repeats;
+}
+
 void FfmpegLogCallback(void*, int ffmpeg_level, const char* format, va_list arguments) noexcept {
     struct Route {
         int ffmpeg_level;
@@ -50,12 +60,33 @@ void FfmpegLogCallback(void*, int ffmpeg_level, const char* format, va_list argu
                                  {AV_LOG_FATAL, LogLevel::Fatal, "FATAL"},
                                  {AV_LOG_ERROR, LogLevel::ExternalError, "ERROR"}};
     for (const Route& route : kRoutes) {
-        if (route.ffmpeg_level != ffmpeg_level) continue;
+        if (route.ffmpeg_level != ffmpeg_level || QuietLog::IsQuiet()) continue;
         const Line line = FormatLine(format, arguments);
         // Every picture carries an SEI message, so on a bad link complaints about them would drown the rest.
         if (std::strstr(line.data(), "SEI")) return;
-        LogManager::Instance()->Log(route.level, "ffmpeg %s: %s", route.name, MaskPasswords(line.data()).c_str());
+        try {
+            std::vector<RepeatedLines::Line> due;
+            {
+                std::lock_guard lock(repeats_mutex);
+                due = FfmpegRepeats().Take(
+                    {route.level, Format("ffmpeg %s: %s", route.name, MaskPasswords(line.data()).c_str())},
+                    std::chrono::steady_clock::now());
+            }
+            bridging = true;
+            for (const auto& [level, text] : due) LogManager::Instance()->Log(level, "%s", text.c_str());
+            bridging = false;
+        } catch (...) {
+            bridging = false;
+            // Out of memory inside FFmpeg's callback; the line is lost.
+        }
     }
+}
+
+/// What FFmpeg repeated, told before a line of the engine's own, so that the log stays in order.
+std::vector<RepeatedLines::Line> SumUpFfmpegRepeats() {
+    if (bridging) return {};
+    std::lock_guard lock(repeats_mutex);
+    return FfmpegRepeats().SumUp();
 }
 
 }  // namespace
@@ -103,8 +134,17 @@ void LogManager::Log(LogLevel level, const char* format, ...) {
     const Line line = FormatLine(format, arguments);
     va_end(arguments);
 
+    std::vector<RepeatedLines::Line> repeats;
+    try {
+        repeats = SumUpFfmpegRepeats();
+    } catch (...) {
+        // Only the count is lost.
+    }
     std::lock_guard lock(log_mutex);
     try {
+        for (const auto& [repeated_level, text] : repeats) {
+            if (_Handler) _Handler(repeated_level, text.c_str(), _Opaque);
+        }
         if (_Handler) _Handler(level, line.data(), _Opaque);
     } catch (...) {
         // Lines are logged from destructors and from inside FFmpeg, and there is nowhere left to report this.
@@ -166,6 +206,47 @@ void InstallFfmpegLogBridge() {
 
 void RemoveFfmpegLogBridge() {
     av_log_set_callback(av_log_default_callback);
+    for (const auto& [level, text] : SumUpFfmpegRepeats()) LogManager::Instance()->Log(level, "%s", text.c_str());
+}
+
+std::vector<RepeatedLines::Line> RepeatedLines::Take(Line line, std::chrono::steady_clock::time_point now) {
+    // Told at least this often while the repeats go on.
+    constexpr std::chrono::seconds kLongestCount{10};
+    // A decoder that waits for a key frame says three different things about each picture.
+    constexpr size_t kRemembered = 8;
+
+    std::vector<Line> due;
+    if (!_Recent.empty() && now - _Recent.front().since >= kLongestCount) due = SumUp();
+    for (Entry& entry : _Recent) {
+        if (entry.line.level == line.level && entry.line.text == line.text) {
+            ++entry.repeats;
+            return due;
+        }
+    }
+    if (_Recent.size() == kRemembered) {
+        _Tell(_Recent.front(), due);
+        _Recent.pop_front();
+    }
+    _Recent.push_back({line, 0, now});
+    due.push_back(std::move(line));
+    return due;
+}
+
+std::vector<RepeatedLines::Line> RepeatedLines::SumUp() {
+    std::vector<Line> due;
+    for (const Entry& entry : _Recent) _Tell(entry, due);
+    _Recent.clear();
+    return due;
+}
+
+void RepeatedLines::_Tell(const Entry& entry, std::vector<Line>& due) {
+    if (entry.repeats == 0) return;
+    std::string text = entry.line.text;
+    const bool line_feed = !text.empty() && text.back() == '\n';
+    if (line_feed) text.pop_back();
+    text += Format(" (%d more times)", entry.repeats);
+    if (line_feed) text += '\n';
+    due.push_back({entry.line.level, std::move(text)});
 }
 
 }  // namespace ZEL

@@ -101,5 +101,49 @@ TEST(Exception, EveryKindIsReportedWithItsCodeAndText) {
                 ElementsAre(FieldsAre(4, "ours"), FieldsAre(0, "std exception: theirs"), FieldsAre(0, "Unknown")));
 }
 
+TEST(Log, SumsUpWhatFfmpegRepeatsInOneLine) {
+    using Lines = std::vector<RepeatedLines::Line>;
+    const auto texts = [](const Lines& lines) {
+        std::vector<std::string> all;
+        for (const auto& line : lines) all.push_back(line.text);
+        return all;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    RepeatedLines repeats;
+    std::vector<std::string> logged;
+    const auto take = [&](const char* text, std::chrono::seconds after = {}) {
+        for (auto& line : texts(repeats.Take({LogLevel::ExternalError, text}, start + after))) logged.push_back(line);
+    };
+    // What a decoder says about every picture before the first key frame, and one other line among them.
+    for (int picture = 0; picture < 100; ++picture) {
+        take("a\n");
+        take("b\n");
+        if (picture == 50) take("c\n");
+    }
+    EXPECT_EQ(logged, (std::vector<std::string>{"a\n", "b\n", "c\n"}));
+    EXPECT_EQ(texts(repeats.SumUp()), (std::vector<std::string>{"a (99 more times)\n", "b (99 more times)\n"}));
+    EXPECT_EQ(texts(repeats.SumUp()), std::vector<std::string>{});
+
+    // A steady repeat is told every ten seconds, and a line that is not repeated has no count.
+    logged.clear();
+    take("a");
+    take("a", std::chrono::seconds(9));
+    take("a", std::chrono::seconds(10));
+    take("d", std::chrono::seconds(11));
+    EXPECT_EQ(logged, (std::vector<std::string>{"a", "a (1 more times)", "a", "d"}));
+    EXPECT_EQ(texts(repeats.SumUp()), std::vector<std::string>{});
+}
+
+TEST(Log, TellsFfmpegsRepeatsBeforeTheEnginesNextLine) {
+    LogCapture log;
+    InstallFfmpegLogBridge();
+    for (int i = 0; i < 5; ++i) av_log(nullptr, AV_LOG_ERROR, "no frame!\n");
+    LogManager::Instance()->Log(LogLevel::Info, "picture");
+    RemoveFfmpegLogBridge();
+    EXPECT_THAT(log.All(),
+                ElementsAre(Report{200, "ffmpeg ERROR: no frame!\n"},
+                            Report{200, "ffmpeg ERROR: no frame! (4 more times)\n"}, Report{400, "picture"}));
+}
+
 }  // namespace
 }  // namespace ZEL::Test

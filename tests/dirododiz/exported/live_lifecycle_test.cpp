@@ -70,6 +70,20 @@ TEST_F(LiveLifecycle, RefusesToBeDestroyedFromItsOwnCallbacksAndGoesOn) {
     EXPECT_GE(log.Count("Player::DestroyInstance refused"), 12u);
 }
 
+TEST_F(LiveLifecycle, SumsUpWhatFfmpegSaysAboutEachPictureBeforeTheFirstKeyFrame) {
+    MakeClip("major.ts", {.frames = 200, .gop = 100});
+    major.emplace("major.ts", UdpSender::Options{.first = 5});
+    ASSERT_TRUE(host.Open(major->Url()));
+    ASSERT_TRUE(host.WaitForPictures());
+    host.Close();
+
+    // FFmpeg says three things about each of the 95 pictures before the key frame.
+    const auto ffmpeg = log.CountIf([](const Report& line) { return line.code == 200; });
+    EXPECT_EQ(log.Count("ffmpeg ERROR: non-existing PPS 0 referenced\n"), 1u);
+    EXPECT_EQ(log.Count("ffmpeg ERROR: non-existing PPS 0 referenced ("), 1u);
+    EXPECT_LE(ffmpeg, 6u);
+}
+
 TEST_F(LiveLifecycle, ReportsASourceThatCannotBeOpenedWithoutItsPassword) {
     for (const char* url : {"rtsp://pilot:secret@127.0.0.1:7000/a", "udp://no-port"}) {
         const size_t reports = host.statuses.Size();
