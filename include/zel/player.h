@@ -146,8 +146,13 @@ public:
     virtual void DefogSwitch(bool on) = 0;
 
     /// Starts or stops sending the received streams on to the URLs of `SetForwardingUrls`: unchanged, or (live only)
-    /// re-encoded at `major_bit_rate`, where 0 means the input's. The callbacks receive the reports of the major
-    /// output, of the sub output, and of forwarding as a whole.
+    /// re-encoded at `major_bit_rate`, where 0 means the input's. A sub stream that is not H.264 is always re-encoded.
+    ///
+    /// A stream sent on unchanged reports to its own callback, `major_callback` or `sub_callback`: `Ok` whenever its
+    /// output has opened, and why it could not. A re-encoded stream reports its start, `Ok` or why it could not, to
+    /// `error_callback`, and only its later failures to write to its own callback. `error_callback` also receives a
+    /// switch that is refused. After any report there other than `Ok`, no stream is forwarded until forwarding is
+    /// switched on again.
     ///
     /// Re-encoding needs a size from `SetTargetResolution` first. Without one, forwarding as a whole reports
     /// (`InvalidParamError`, "DirectForwardingPipeline: target resolution is not set") through `error_callback`, and
