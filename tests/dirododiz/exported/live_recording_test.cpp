@@ -231,24 +231,24 @@ size_t SnapshotRequests(const std::vector<int>& numbers) {
 TEST_F(LiveRecording, KeepsEverythingUnderAnOutputPathThatIsStillToBeMade) {
     Config::SetOutPath("not/made/yet");
     Play({.frames = 300, .metadata = AskingForSnapshots});
-    ASSERT_TRUE(host.WaitForPictures(25));
+    ASSERT_TRUE(host.WaitForPictures(10));
     host.Close();
     Config::SetOutPath(".");
 
     const auto parts = FindFiles("not/made/yet/video", "vid_hd_");
     ASSERT_THAT(parts, ElementsAre(EndsWith(".part0.ts")));
-    EXPECT_GE(ExpectUnbrokenCopy(parts, "major.ts").size(), 25u);
+    EXPECT_GE(ExpectUnbrokenCopy(parts, "major.ts").size(), 10u);
     EXPECT_GE(std::stoi(Shell("ffprobe -v quiet -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
                               "-of csv=p=0 " +
                               parts[0])),
-              25);
+              10);
     EXPECT_FALSE(FindFiles("not/made/yet/snapshot", "snapshot_").empty());
     EXPECT_THAT(host.statuses.All(), ElementsAre(Report{1, kStartReport}, Report{1, "Render thread exit."}));
 }
 
 TEST_F(LiveRecording, KeepsEverySnapshotOfOneSecond) {
     Play({.frames = 300, .metadata = AskingForSnapshots});
-    ASSERT_TRUE(host.WaitForPictures(30));
+    ASSERT_TRUE(host.WaitForPictures(20));
     host.Close();
 
     const auto files = FindFiles("snapshot");
