@@ -51,7 +51,7 @@ public:
         std::string reserved_string_1;
         std::string reserved_string_2;
         int64_t start_position = 0;  ///< Files: percent of the duration, 1 to 100; else the beginning.
-        int64_t end_position = 0;    ///< Files: percent of the duration, above the start; else the end.
+        int64_t end_position = 0;    ///< Files: percent of the duration, above the start, to the picture; else the end.
         int64_t bitrate = 0;         ///< Bits per second. Below 1, and always for a byte sink, the major input's.
 
         /// A failed creation; then the statuses (code 1) and failures of opening, decoding and drawing, and an output

@@ -59,7 +59,9 @@ void VDemuxerFile::_SeekToPercent() {
         av_log(nullptr, AV_LOG_ERROR, "%s", failure.c_str());
         LogError("%s", failure.c_str());
     }
-    if (IsPercent(end) && end > start) _EndSeconds = origin / AV_TIME_BASE + offset(end) / AV_TIME_BASE;
+    // Kept to the microsecond: in whole seconds a part would lose up to two seconds of its end. All of it is all of
+    // the file, even where the container's duration falls short of its last picture.
+    if (IsPercent(end) && end > start && end < 100) _EndTime = origin + offset(end);
 }
 
 Packet VDemuxerFile::_Read() {
@@ -77,8 +79,8 @@ Packet VDemuxerFile::_Read() {
 }
 
 bool VDemuxerFile::_IsPastEnd(const AVPacket& packet) const {
-    return _EndSeconds && packet.pts != AV_NOPTS_VALUE &&
-           av_compare_ts(packet.pts, _Stream->time_base, *_EndSeconds, {1, 1}) > 0;
+    return _EndTime && packet.pts != AV_NOPTS_VALUE &&
+           av_compare_ts(packet.pts, _Stream->time_base, *_EndTime, kMicroseconds) > 0;
 }
 
 }  // namespace ZEL::Demuxer

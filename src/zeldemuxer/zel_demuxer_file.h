@@ -28,7 +28,7 @@ private:
     std::mutex _Mutex;  ///< Held across FFmpeg's calls on the input.
     InputContext _Input;
     const AVStream* _Stream = nullptr;
-    std::optional<int64_t> _EndSeconds;
+    std::optional<int64_t> _EndTime;  ///< In microseconds; a picture after it is past the end.
     bool _Ended = false;
 };
 

@@ -140,17 +140,33 @@ TEST(Transcode, TheMapIsDrawnInItsChosenColour) {
     EXPECT_GT(ink[1] - ink[0], 1900);
 }
 
-TEST(Transcode, APartOfAFileCanBeChosen) {
-    TranscodeJob job(MakeClip("in.mp4", {.frames = 100, .gop = 5}), "out.ts");
-    job.record.bitrate = kBitRate;
-    job.record.start_position = 50;
-    job.record.end_position = 75;
-    ASSERT_TRUE(job.Run());
-
-    const auto pictures = ReadClip("out.ts");
-    ASSERT_FALSE(pictures.empty());
-    EXPECT_NEAR(pictures.front().number, 50, 5);
-    EXPECT_NEAR(pictures.back().number, 75, 5);
+TEST(Transcode, APartOfAFileEndsAtItsOwnPicture) {
+    // Ten pictures a second, so that a second more or less is ten pictures. A later part of a recording begins
+    // seconds into its stream, and not on a whole second.
+    const std::string ts = MakeClip("in.ts", {.frames = 100, .frame_rate = {10, 1}});
+    Shell("ffmpeg -v error -i in.ts -c copy -output_ts_offset 7.35 part.ts");
+    const std::string mp4 = MakeClip("in.mp4", {.frames = 100, .gop = 5});
+    const struct {
+        std::string input;
+        int64_t start, end;
+        int first, last;
+    } cases[] = {{ts, 0, 100, 0, 99},       {ts, 0, 50, 0, 50},    {ts, 50, 90, 50, 90}, {"part.ts", 0, 100, 0, 99},
+                 {"part.ts", 0, 50, 0, 50}, {mp4, 50, 75, 50, 75}, {mp4, -1, 100, 0, 99}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.input + " from " + std::to_string(test.start) + " to " + std::to_string(test.end));
+        TranscodeJob job(test.input, "out.ts");
+        job.record.bitrate = kBitRate;
+        job.record.start_position = test.start;
+        job.record.end_position = test.end;
+        std::vector<ClipPicture> pictures;
+        job.on_finished = [&] { pictures = ReadClip("out.ts"); };
+        ASSERT_TRUE(job.Run());
+        EXPECT_EQ(Column(pictures, &ClipPicture::number), Numbers(test.first, test.last + 1));
+        EXPECT_EQ(CountOwnMetadata(pictures), pictures.size());
+        EXPECT_EQ(std::stoi(Shell("ffprobe -v error -count_frames -select_streams v -show_entries "
+                                  "stream=nb_read_frames -of csv=p=0 out.ts")),
+                  test.last + 1 - test.first);
+    }
 }
 
 TEST(Transcode, APauseLosesNothingAndDestructionEndsIt) {
