@@ -80,7 +80,17 @@ public:
         for (const auto& [key, value] : entries) Set(key, value);
     }
     Dictionary(Dictionary&& other) noexcept : _Entries(std::exchange(other._Entries, nullptr)) {}
+    Dictionary& operator=(Dictionary&& other) noexcept {
+        std::swap(_Entries, other._Entries);
+        return *this;
+    }
     ~Dictionary() { av_dict_free(&_Entries); }
+
+    Dictionary Copy() const {
+        Dictionary copy;
+        av_dict_copy(copy.Address(), _Entries, 0);
+        return copy;
+    }
 
     void Set(const char* key, const std::string& value) { av_dict_set(&_Entries, key, value.c_str(), 0); }
     AVDictionary** Address() { return &_Entries; }

@@ -1,11 +1,20 @@
 #include "zelencoder/zel_encoder_h264.h"
 
+#include <tuple>
+#include <utility>
+
 #include "zelcommon/zel_utils.h"
 
 namespace ZEL::Encoder {
 
-SharedBuffer H264Encoder::SequenceHeader() const {
-    return _MadeKeyFrame ? MakeSharedBuffer(Context().extradata_size, Context().extradata) : nullptr;
+int H264Encoder::Renew(int bit_rate, const PacketSink& sink) {
+    Platform::EncoderSession renewed;
+    if (const int result = renewed.OpenLike(_Session, bit_rate); result < 0) return result;
+    // A failure of the old codec's last pictures is not the new one's.
+    if (_Session.Drain() >= 0) std::ignore = ProcessOutput(sink);
+    _Session = std::move(renewed);
+    _HeaderCurrent = false;
+    return 0;
 }
 
 int H264Encoder::ProcessInput(Sample sample) {
@@ -21,7 +30,10 @@ int H264Encoder::ProcessOutput(const PacketSink& sink) {
         const int result = _Session.Receive(*encoded.Get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
         if (result < 0) return result;
-        if (encoded.IsKey()) _MadeKeyFrame = true;
+        if (encoded.IsKey() && !_HeaderCurrent) {
+            _Header.Set(MakeSharedBuffer(Context().extradata_size, Context().extradata));
+            _HeaderCurrent = true;
+        }
         InFlight picture = _TakeInFlight(encoded->pts);
         if (sink) sink(_Assemble(encoded, std::move(picture)));
     }

@@ -7,6 +7,7 @@
 
 #include "platform/codec/encoder_session.h"
 #include "zelcommon/zel_media.h"
+#include "zelcommon/zel_thread.h"
 #include "zelencoder/zel_encoder_samples.h"
 
 namespace ZEL::Encoder {
@@ -21,7 +22,14 @@ public:
 
     /// Both from any thread. There is no header before the first key frame.
     void SetForceKeyFrame() { _ForceKeyFrame = true; }
-    SharedBuffer SequenceHeader() const;
+    SharedBuffer SequenceHeader() const { return _Header.Get(); }
+
+    /// Whether the next picture is where a key frame comes anyway.
+    bool IsKeyFrameDue() const { return _NextNumber % Context().gop_size == 0; }
+    /// Opens the codec anew at another bit rate, as codecs take one only when they open; the next picture is a key
+    /// frame. The pictures that the old codec still holds go to the sink first. Negative, with the old codec going on,
+    /// when the new one cannot be opened. The context is another one afterwards.
+    [[nodiscard]] int Renew(int bit_rate, const PacketSink& sink);
 
     [[nodiscard]] int ProcessInput(Sample sample);
     /// Ends the input, so that the pictures still inside come out.
@@ -44,7 +52,8 @@ private:
     int64_t _NextNumber = 0;
     std::deque<InFlight> _InFlight;
     std::atomic<bool> _ForceKeyFrame = false;
-    std::atomic<bool> _MadeKeyFrame = false;
+    bool _HeaderCurrent = false;  ///< Whether `_Header` is the present codec's.
+    Guarded<SharedBuffer> _Header;
 };
 
 }  // namespace ZEL::Encoder

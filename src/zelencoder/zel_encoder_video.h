@@ -63,6 +63,9 @@ public:
 
     /// Makes the next picture that is encoded a key frame.
     virtual void ForceKeyFrame() = 0;
+    /// Holds the stream to a new bit rate from the next key frame that is due on, where the encoder is opened anew.
+    /// Any thread. Should that fail, the stream keeps its rate and the log says so.
+    virtual void SetBitRate(int bit_rate) = 0;
 
     /// Returns when the packet of every picture taken has reached the sink.
     virtual void Stop() = 0;

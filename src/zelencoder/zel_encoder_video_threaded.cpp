@@ -41,9 +41,23 @@ void VEncoderThreaded::_EncodeThread() {
         _Samples.Discard();  // Nobody may wait for room once nothing is taken.
         _Ended.Set();
     });
-    while (auto sample = _Samples.GetSample()) _OnOutputPacket(_Codec.ProcessInput(std::move(*sample)));
+    while (auto sample = _Samples.GetSample()) {
+        _TakeNewBitRate();
+        _OnOutputPacket(_Codec.ProcessInput(std::move(*sample)));
+    }
     Print("%s", _Diagnostics.end_of_input);
     if (!_Closing) _OnOutputPacket(_Codec.Drain());
+}
+
+void VEncoderThreaded::_TakeNewBitRate() {
+    // So that the new codec's first key frame costs none more.
+    if (_NewBitRate == 0 || !_Codec.IsKeyFrameDue()) return;
+    const int bit_rate = _NewBitRate.exchange(0);
+    if (const int result = _Codec.Renew(bit_rate, _Sink); result < 0) {
+        LogError("encoder keeps its bit rate, it cannot open at %d bit/s: %s", bit_rate, AvErrorText(result).c_str());
+        return;
+    }
+    LogInfo("encoder bit rate: %d", bit_rate);
 }
 
 void VEncoderThreaded::_OnOutputPacket(int input_result) {

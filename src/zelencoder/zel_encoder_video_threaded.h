@@ -18,6 +18,7 @@ public:
     int GetType() const final { return _Type; }
     const AVCodecContext& GetCodecContext() const final { return _Codec.Context(); }
     void ForceKeyFrame() final { _Codec.SetForceKeyFrame(); }
+    void SetBitRate(int bit_rate) final { _NewBitRate = bit_rate; }
     void Stop() final;
     void Close() final;
 
@@ -41,6 +42,7 @@ protected:
 private:
     void _EncodeThread();
     void _OnOutputPacket(int input_result);
+    void _TakeNewBitRate();
 
     const int _Type;
     const Diagnostics _Diagnostics;
@@ -48,6 +50,7 @@ private:
     H264Encoder _Codec;
     MFD3D11Manager _Samples;
     std::atomic<bool> _Closing = false;
+    std::atomic<int> _NewBitRate = 0;  ///< 0 when there is none to take.
     Event _Ended;
     Thread _Thread;
 };

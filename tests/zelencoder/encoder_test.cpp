@@ -101,6 +101,26 @@ TEST_P(EachEncoder, HoldsItsBitRate) {
     EXPECT_NEAR(static_cast<double>(ReadFile(Stream()).size()) * 8 / 6, 1'000'000, 200'000);
 }
 
+TEST_P(EachEncoder, TakesANewBitRateWhileItRuns) {
+    const auto encoder = Create();
+    for (int number = 0; number < 150; ++number) encoder->UpdateFrame(texture.Draw(number, true));
+    encoder->SetBitRate(3'000'000);
+    for (int number = 150; number < 400; ++number) encoder->UpdateFrame(texture.Draw(number, true));
+    encoder->Stop();
+    // Counted from a second after either start on, which the rate control takes to settle.
+    const auto all = packets.All();
+    ASSERT_EQ(all.size(), 400u);
+    const auto bits = [&](size_t first, size_t end) {
+        double sum = 0;
+        for (size_t i = first; i < end; ++i) sum += all[i]->size * 8.0;
+        return sum / (static_cast<double>(end - first) / 25);
+    };
+    EXPECT_NEAR(bits(25, 150), 1'000'000, 200'000);
+    EXPECT_NEAR(bits(175, 400), 3'000'000, 600'000);
+    // One stream that decodes from end to end, which the new rate did not cut.
+    EXPECT_EQ(Column(ReadClip(Stream()), &ClipPicture::number), Numbers(0, 400));
+}
+
 TEST_P(EachEncoder, MakesAKeyFrameEverySecond) {
     parameter.frame_rate = {30000, 1001};
     const auto encoder = Create();

@@ -39,12 +39,21 @@ OwnedFrame FrameOf(const Picture& picture) {
 int EncoderSession::Open(const AVCodec& codec, const EncoderSettings& settings, Dictionary options,
                          const std::string& render_node) {
     _Context.reset(Allocated(avcodec_alloc_context3(&codec)));
+    _Settings = settings;
+    _Options = options.Copy();
+    _RenderNode = render_node;
     _Configure(settings);
     _SetRateControl(settings);
     if (!render_node.empty()) {
         if (const int result = _AttachDevice(render_node); result < 0) return result;
     }
     return avcodec_open2(_Context.get(), &codec, options.Address());
+}
+
+int EncoderSession::OpenLike(const EncoderSession& other, int bit_rate) {
+    EncoderSettings settings = other._Settings;
+    settings.bit_rate = bit_rate;
+    return Open(*other._Context->codec, settings, other._Options.Copy(), other._RenderNode);
 }
 
 int EncoderSession::Send(const Picture& picture, int64_t number, bool key_frame) {

@@ -32,6 +32,8 @@ public:
     /// With a `render_node`, pictures are uploaded to that VA-API device for the encoder.
     [[nodiscard]] int Open(const AVCodec& codec, const EncoderSettings& settings, Dictionary options,
                            const std::string& render_node = "");
+    /// Opens what `other` was opened with, but for the bit rate. Its first picture is a key frame.
+    [[nodiscard]] int OpenLike(const EncoderSession& other, int bit_rate);
 
     /// What the stream is, from `Open` on. The parameter sets are in its extra data, and need not be in the packets.
     const AVCodecContext& Context() const { return *_Context; }
@@ -50,6 +52,9 @@ private:
     int _Upload(OwnedFrame& frame);
 
     CodecContext _Context;
+    EncoderSettings _Settings;
+    Dictionary _Options;
+    std::string _RenderNode;
 };
 
 }  // namespace ZEL::Platform
