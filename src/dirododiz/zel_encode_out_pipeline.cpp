@@ -9,6 +9,14 @@
 
 namespace ZEL {
 
+namespace {
+
+int EncoderBitRate(int64_t bit_rate) {
+    return static_cast<int>(std::clamp<int64_t>(bit_rate, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
 EncodeOutPipeline::EncodeOutPipeline(const InitParameter& parameter, const std::string& url) {
     _InitializeEncoder(parameter);
     const Muxer::ReconnectingMuxer::Events events{.reopened = [encoder = _Encoder] { encoder->ForceKeyFrame(); }};
@@ -26,7 +34,9 @@ EncodeOutPipeline::~EncodeOutPipeline() {
 }
 
 void EncodeOutPipeline::PushFrame(const std::shared_ptr<TextureAttributes>& frame) {
-    if (!_Failed) _Encoder->UpdateFrame(frame);
+    if (_Failed) return;
+    _TakeLaterBitRate();
+    _Encoder->UpdateFrame(frame);
 }
 
 void EncodeOutPipeline::Stop() {
@@ -40,11 +50,12 @@ void EncodeOutPipeline::Close() {
 }
 
 void EncodeOutPipeline::_InitializeEncoder(const InitParameter& parameter) {
+    _LaterBitRate = parameter.later_bit_rate;
     _Encoder = Encoder::VEncoder::CreateInstance({
         .device_index = parameter.device_index,
         .width = parameter.width,
         .height = parameter.height,
-        .bit_rate = static_cast<int>(std::clamp<int64_t>(parameter.bit_rate, 0, std::numeric_limits<int>::max())),
+        .bit_rate = EncoderBitRate(parameter.bit_rate),
         .frame_rate = parameter.frame_rate,
         .time_base = parameter.time_base,
         // Counted in frames, pictures that come faster than the stated rate would play in slow motion.
@@ -54,6 +65,14 @@ void EncodeOutPipeline::_InitializeEncoder(const InitParameter& parameter) {
         // No packet comes before the first picture, and by then there is a muxer.
         .packet_sink = [this](Packet packet) { _Muxer->PushPacket(std::move(packet)); },
     });
+}
+
+void EncodeOutPipeline::_TakeLaterBitRate() {
+    if (!_LaterBitRate) return;
+    if (const std::optional<int64_t> bit_rate = _LaterBitRate()) {
+        _Encoder->SetBitRate(EncoderBitRate(*bit_rate));
+        _LaterBitRate = nullptr;
+    }
 }
 
 Muxer::VMuxer::InitParameter EncodeOutPipeline::_MuxerParameter(const InitParameter& parameter, bool recovers) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ public:
         std::vector<uint64_t> shared_handles;  ///< In pool order. The textures may have any size and format.
         int width = 0;                         ///< Of the output; rounded down to even.
         int height = 0;
-        int64_t bit_rate = 0;         ///< Constant quality when it is below 1.
+        int64_t bit_rate = 0;  ///< Constant quality when it is below 1.
+        /// While `bit_rate` stands in for one that is still to be known: asked before each picture until it gives the
+        /// rate to go on with, which the encoder then takes where it can (see `VEncoder::SetBitRate`).
+        std::function<std::optional<int64_t>()> later_bit_rate;
         int64_t start_time = 0;       ///< Microseconds, taken off the position; may be `AV_NOPTS_VALUE`.
         AVRational frame_rate{0, 0};  ///< 50 when it is not positive.
         AVRational time_base{0, 0};   ///< Of the pictures' time stamps.
@@ -64,6 +68,7 @@ public:
 
     /// Takes the picture out of its texture, which is free again on return; of the record only the keys change.
     /// When encoder or output fall behind, a live source loses pictures and never waits; any other source waits here.
+    /// Asks for the later bit rate first.
     /// May throw when the record names no texture. Does nothing after the end.
     void PushFrame(const std::shared_ptr<TextureAttributes>& frame);
 
@@ -81,11 +86,13 @@ public:
 
 private:
     void _InitializeEncoder(const InitParameter& parameter);
+    void _TakeLaterBitRate();
     Muxer::VMuxer::InitParameter _MuxerParameter(const InitParameter& parameter, bool recovers);
 
     std::atomic<bool> _Failed = false;
     std::shared_ptr<Encoder::VEncoder> _Encoder;
     std::shared_ptr<Muxer::VMuxer> _Muxer;
+    std::function<std::optional<int64_t>()> _LaterBitRate;  ///< The pushing thread's.
 };
 
 }  // namespace ZEL

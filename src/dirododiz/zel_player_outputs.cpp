@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "dirododiz/outputs/zel_output_encoding.h"
 #include "dirododiz/outputs/zel_push_output.h"
 #include "dirododiz/zel_direct_forwarding_pipeline.h"
 #include "zelcommon/zel_log.h"
@@ -187,14 +186,8 @@ void PlayerOutputs::Private::OpenPush(const PushRequest& request, uint64_t claim
     try {
         // A stop that was asked for between the claim and the queueing of this task has run already.
         if (push_claim != claim) throw StoppedBeforeOpening();
-        OutputSource source = WaitForSource();
-        // A playback player pushes at a rate of its own.
-        if (source.kind == OutputSource::Kind::Live) {
-            source.major = AwaitSourceBitRate(
-                request.bit_rate, [this] { return describe().major; },
-                [this](std::chrono::milliseconds time) { return stops_waiting != 0 || closed.WaitFor(time); });
-        }
-        push.emplace(source, request, push_frame_rate, abort);
+        const OutputSource source = WaitForSource();
+        push.emplace(source, request, push_frame_rate, abort, [this] { return describe().major; });
     } catch (...) {
         // Before the report, so that the host may start another push from inside it.
         Claim(claim, 0);

@@ -1,6 +1,5 @@
 #include "dirododiz/zel_transcode_pipeline.h"
 
-#include <thread>
 #include <utility>
 
 #include "dirododiz/outputs/zel_output_encoding.h"
@@ -88,16 +87,14 @@ void TranscodePipeline::_OnSharedHandles(const std::vector<uint64_t>& handles) {
 }
 
 EncodeOutPipeline::InitParameter TranscodePipeline::_OutputParameter(const std::vector<uint64_t>& handles) const {
-    // A file states its rate truly, and is not read on while this waits.
-    const Demuxer::StreamParameters stream = _Live ? AwaitSourceBitRate(
-                                                         _BitRate, [this] { return _DecodeRender->MajorParameters(); },
-                                                         [this](std::chrono::milliseconds time) {
-                                                             std::this_thread::sleep_for(time);
-                                                             return _Stopping.stop_requested();
-                                                         })
-                                                   : _DecodeRender->MajorParameters();
+    const Demuxer::StreamParameters stream = _DecodeRender->MajorParameters();
     EncodeOutPipeline::InitParameter parameter =
         ComposedParameter(_Parameter.source.device_index, handles, stream, _BitRate);
+    // A file states its rate truly.
+    if (_Live) {
+        parameter.later_bit_rate =
+            MeasuredSourceBitRate(_BitRate, stream, [this] { return _DecodeRender->MajorParameters(); });
+    }
     parameter.start_time = stream.start_time;
     parameter.live = _Live;
     parameter.cancel = _Stopping.get_token();

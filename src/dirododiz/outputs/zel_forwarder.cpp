@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "dirododiz/outputs/zel_output_encoding.h"
 #include "zelcommon/zel_log.h"
 #include "zelcommon/zel_url.h"
 #include "zelmuxer/zel_muxer_reconnecting.h"
@@ -83,7 +82,8 @@ void Forwarder::_Reencode(const Demuxer::StreamParameters& stream, const Reencod
         Reencoder reencoder({.major = _Parameter.major,
                              .network_input = _Parameter.network_input,
                              .device_index = _Parameter.device_index,
-                             .stream = _WithMeasuredBitRate(stream, target),
+                             .stream = stream,
+                             .stream_now = _Parameter.route.stream,
                              .target = target,
                              .url = _Parameter.route.out_url,
                              .error_callback = _WriteFailureSink(),
@@ -93,18 +93,6 @@ void Forwarder::_Reencode(const Demuxer::StreamParameters& stream, const Reencod
     } catch (...) {
         if (!abort.stop_requested()) ReportCurrentException(_Parameter.status_callback, kStdExceptionPrefix);
     }
-}
-
-Demuxer::StreamParameters Forwarder::_WithMeasuredBitRate(const Demuxer::StreamParameters& stream,
-                                                          const ReencodeTarget& target) {
-    Demuxer::StreamParameters measured =
-        AwaitSourceBitRate(target.bit_rate, _Parameter.route.stream,
-                           [this](std::chrono::milliseconds time) { return _Finishing.WaitFor(time); });
-    // The decoder is made for the stream that was examined, which a re-opened input may have changed meanwhile.
-    Demuxer::StreamParameters result = stream;
-    result.bit_rate = measured.bit_rate;
-    result.bit_rate_measured = measured.bit_rate_measured;
-    return result;
 }
 
 void Forwarder::_OnOpened() const {

@@ -49,9 +49,6 @@ private:
     std::optional<Demuxer::StreamParameters> _WaitForStream();
     void _ForwardPackets(const Demuxer::StreamParameters& stream, const std::stop_token& abort);
     void _Reencode(const Demuxer::StreamParameters& stream, const ReencodeTarget& target, const std::stop_token& abort);
-    /// Waits a little for the input's measured bit rate, when the re-encode is to take it.
-    Demuxer::StreamParameters _WithMeasuredBitRate(const Demuxer::StreamParameters& stream,
-                                                   const ReencodeTarget& target);
     void _OnOpened() const;
     void _OnOpenFailed(ErrorCode code, const std::string& text) const;
     StatusSink _WriteFailureSink() const;

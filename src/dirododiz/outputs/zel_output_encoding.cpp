@@ -6,26 +6,18 @@
 
 namespace ZEL {
 
-namespace {
-
-constexpr std::chrono::milliseconds kMeasurePoll{20};
-
-}  // namespace
-
 int64_t SourceBitRate(int64_t requested, const Demuxer::StreamParameters& input) {
     return requested >= 1 ? requested : input.bit_rate;
 }
 
-Demuxer::StreamParameters AwaitSourceBitRate(int64_t requested,
-                                             const std::function<Demuxer::StreamParameters()>& describe,
-                                             const std::function<bool(std::chrono::milliseconds)>& stopped) {
-    const auto deadline = std::chrono::steady_clock::now() + kBitRateMeasuring;
-    Demuxer::StreamParameters input = describe();
-    while (requested < 1 && !input.bit_rate_measured && std::chrono::steady_clock::now() < deadline &&
-           !stopped(kMeasurePoll)) {
-        input = describe();
-    }
-    return input;
+std::function<std::optional<int64_t>()> MeasuredSourceBitRate(int64_t requested, const Demuxer::StreamParameters& input,
+                                                              std::function<Demuxer::StreamParameters()> describe) {
+    if (requested >= 1 || input.bit_rate_measured) return {};
+    return [describe = std::move(describe)]() -> std::optional<int64_t> {
+        const Demuxer::StreamParameters now = describe();
+        if (!now.bit_rate_measured) return std::nullopt;
+        return now.bit_rate;
+    };
 }
 
 EncodeOutPipeline::InitParameter ComposedParameter(int device_index, std::vector<uint64_t> handles,

@@ -1,13 +1,12 @@
 /// What an output is encoded with, from what a host asked and what the input is.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "dirododiz/zel_encode_out_pipeline.h"
-#include "zeldemuxer/zel_bit_rate_meter.h"
 #include "zeldemuxer/zel_demuxer.h"
 
 namespace ZEL {
@@ -16,17 +15,12 @@ namespace ZEL {
 /// encoder would read below 1 as constant quality.
 int64_t SourceBitRate(int64_t requested, const Demuxer::StreamParameters& input);
 
-/// How long an output that is to take its input's bit rate waits for that to be measured, once the input is open:
-/// the meter's window, which began with the input's first packets, and a second for an input that is slow to start.
-/// After that it takes what the container states.
-constexpr std::chrono::microseconds kBitRateMeasuring = Demuxer::BitRateMeter::kWindow + std::chrono::seconds(1);
-
-/// The input as `describe` gives it, once its bit rate has been measured or is not wanted. `stopped` waits for up to
-/// the time given, and is true when the output is no longer wanted; the input is then returned as it is. Blocks for
-/// up to `kBitRateMeasuring`.
-Demuxer::StreamParameters AwaitSourceBitRate(int64_t requested,
-                                             const std::function<Demuxer::StreamParameters()>& describe,
-                                             const std::function<bool(std::chrono::milliseconds)>& stopped);
+/// For `EncodeOutPipeline::InitParameter::later_bit_rate`, when the host asked for the input's bit rate and the input
+/// has not been measured yet: the measured rate once `describe` has it. The output begins at once at the rate that
+/// `SourceBitRate` gives meanwhile, which is what the container states, so that it loses no picture while the rate is
+/// measured. Empty when there is nothing to wait for.
+std::function<std::optional<int64_t>()> MeasuredSourceBitRate(int64_t requested, const Demuxer::StreamParameters& input,
+                                                              std::function<Demuxer::StreamParameters()> describe);
 
 /// The composed pictures of a pool with these handles: at the canvas size, in the major stream's frame rate and time
 /// base. Liveness, a start time, a frame-rate limit and the callbacks are the caller's to add.

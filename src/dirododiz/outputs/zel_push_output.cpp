@@ -1,5 +1,7 @@
 #include "dirododiz/outputs/zel_push_output.h"
 
+#include <utility>
+
 #include "dirododiz/outputs/zel_output_encoding.h"
 
 namespace ZEL {
@@ -17,7 +19,8 @@ EncodeOutPipeline::InitParameter WithCallbacks(EncodeOutPipeline::InitParameter 
 
 }  // namespace
 
-EncodeOutPipeline::InitParameter PushParameter(const OutputSource& source, int64_t bit_rate, uint32_t max_frame_rate) {
+EncodeOutPipeline::InitParameter PushParameter(const OutputSource& source, int64_t bit_rate, uint32_t max_frame_rate,
+                                               std::function<Demuxer::StreamParameters()> major_now) {
     const Demuxer::StreamParameters& stream = source.major;
     EncodeOutPipeline::InitParameter parameter =
         ComposedParameter(source.device_index, source.pool->Handles(), stream, bit_rate);
@@ -27,14 +30,18 @@ EncodeOutPipeline::InitParameter PushParameter(const OutputSource& source, int64
         parameter.width = stream.width;
         parameter.height = stream.height;
         parameter.bit_rate = kPlaybackBitRate;
+    } else if (major_now) {
+        parameter.later_bit_rate = MeasuredSourceBitRate(bit_rate, stream, std::move(major_now));
     }
     return parameter;
 }
 
 PushOutput::PushOutput(const OutputSource& source, const PushRequest& request,
-                       const std::atomic<uint32_t>& max_frame_rate, const std::stop_token& abort)
+                       const std::atomic<uint32_t>& max_frame_rate, const std::stop_token& abort,
+                       std::function<Demuxer::StreamParameters()> major_now)
     : PushOutput(source, request, max_frame_rate,
-                 WithCallbacks(PushParameter(source, request.bit_rate, max_frame_rate), request, abort)) {}
+                 WithCallbacks(PushParameter(source, request.bit_rate, max_frame_rate, std::move(major_now)), request,
+                               abort)) {}
 
 PushOutput::PushOutput(const OutputSource& source, const PushRequest& request,
                        const std::atomic<uint32_t>& max_frame_rate, const EncodeOutPipeline::InitParameter& parameter)

@@ -50,6 +50,7 @@ EncodeOutPipeline::InitParameter Reencoder::_OutputParameter() const {
             .width = target.width,
             .height = target.height,
             .bit_rate = SourceBitRate(target.bit_rate, _Parameter.stream),
+            .later_bit_rate = MeasuredSourceBitRate(target.bit_rate, _Parameter.stream, _Parameter.stream_now),
             .frame_rate = _FrameRate,
             .time_base = _Parameter.stream.time_base,
             .live = true,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -32,6 +33,8 @@ public:
         bool network_input = false;  ///< Pictures are left out after a slow decode.
         int device_index = 0;
         Demuxer::StreamParameters stream;
+        /// The stream as it is now, for its measured bit rate where the target is to take it; called by `Run`.
+        std::function<Demuxer::StreamParameters()> stream_now;
         ReencodeTarget target;
         std::string url;
         StatusSink error_callback;

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -47,6 +48,21 @@ double BitRateOf(const std::string& file) {
         last = std::max(last, time);
     }
     return last > first ? bytes * 8 / (last - first) : 0;
+}
+
+/// The bit rate that the video's pictures from the `first` on are encoded at, as FFmpeg reads their packets, at this
+/// frame rate: an encoder that falls behind leaves pictures out, not bits of each.
+double PictureBitRateOf(const std::string& file, size_t first, double frame_rate) {
+    std::istringstream packets(
+        Shell("ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 " + file));
+    std::vector<double> sizes;
+    double size = 0;
+    for (std::string line; std::getline(packets, line);) {
+        if (std::sscanf(line.c_str(), "%lf", &size) == 1) sizes.push_back(size);
+    }
+    if (sizes.size() <= first) return 0;
+    return std::accumulate(sizes.begin() + static_cast<std::ptrdiff_t>(first), sizes.end(), 0.0) * 8 * frame_rate /
+           static_cast<double>(sizes.size() - first);
 }
 
 /// Enough detail that an encoder needs every bit of a high rate.
@@ -316,30 +332,65 @@ TEST_F(Outputs, AReencodeKeepsItsSizeAndRateAndOutlastsAStall) {
     EXPECT_NE(numbers.back(), numbers[numbers.size() - 2]);
 }
 
-TEST_F(Outputs, AnInputAtEightMegabitsIsPushedReencodedAndTranscodedAtItsRealRate) {
+/// The numbers of a looping clip's pictures, counted on over each loop.
+std::vector<int> Unwrapped(const std::vector<int>& numbers, int clip_length) {
+    std::vector<int> unwrapped;
+    for (int loops = 0; const int number : numbers) {
+        if (!unwrapped.empty() && number + loops * clip_length < unwrapped.back()) ++loops;
+        unwrapped.push_back(number + loops * clip_length);
+    }
+    return unwrapped;
+}
+
+/// The longest run of pictures that are missing between two of these.
+int LongestGap(const std::vector<int>& numbers) {
+    int gap = 0;
+    for (size_t i = 1; i < numbers.size(); ++i) gap = std::max(gap, numbers[i] - numbers[i - 1] - 1);
+    return gap;
+}
+
+TEST_F(Outputs, AtTheInputsBitRateEachOutputBeginsAtOnceAndThenTakesTheMeasuredRate) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // An encoder that falls behind drops pictures, and with them the bits that are measured here.
     GTEST_SKIP() << "three encoders at once do not keep up with real time under a sanitizer";
 #endif
-    Play({.width = 640, .height = 360, .frames = 100, .gop = 25, .bit_rate = 8'000'000, .paint = kNoise});
-    const UdpSender transcoded("major.ts", 5004);
-    TranscodeJob transcode(transcoded.Url(), "transcode.ts");
-    ASSERT_TRUE(transcode.Start());
+    // Every output is asked for before the input comes, whose rate is then measured over its first four seconds: a
+    // hundred pictures. The clip is longer than the test.
+    constexpr int kClipLength = 300;
+    MakeClip("major.ts",
+             {.width = 640, .height = 360, .frames = kClipLength, .gop = 25, .bit_rate = 8'000'000, .paint = kNoise});
+    ASSERT_TRUE(host.Open("udp://127.0.0.1:5000"));
     ASSERT_TRUE(StartPush("push.ts", 0));
     host->SetTargetResolution(640, 360);
     host->SetForwardingUrls("forward.ts", "");
     host->DirectForwardingSwitch(true, 1, 0, Reports::Callback, &major_reports, Reports::Callback, &sub_reports,
                                  Reports::Callback, &status);
+    UdpSender transcoded("major.ts", {.port = 5004, .paused = true});
+    TranscodeJob transcode(transcoded.Url(), "transcode.ts");
+    ASSERT_TRUE(transcode.Start());
+    major.emplace("major.ts");
+    transcoded.Resume();
     ASSERT_TRUE(status.WaitFor("Ok", 2)) << testing::PrintToString(status.All());
     ASSERT_TRUE(WaitUntil([&] { return transcode->GetPosition() > 0; }));
-    WaitForSent(250);
+    WaitForSent(kClipLength);
     StopPush();
     StopForwarding();
     transcode.Destroy();
 
-    // The clip's encoder spends more on its first pictures, which come again with every loop.
+    for (const char* file : {"transcode.ts", "push.ts", "forward.ts"}) {
+        SCOPED_TRACE(file);
+        const std::vector<int> numbers = Unwrapped(Column(ReadClip(file), &ClipPicture::number), kClipLength);
+        ASSERT_GE(numbers.size(), 150u);
+        // A stream that is joined begins at a key frame, one a second; an output that opens slowly under load a few
+        // of them later. Before, the outputs lost the pictures that came while the rate was measured. An encoder
+        // that falls behind loses a few pictures, never a second of them.
+        EXPECT_LE(numbers.front(), 75);
+        EXPECT_LT(LongestGap(numbers), 25);
+        // Two seconds after the measurement on.
+        EXPECT_NEAR(PictureBitRateOf(file, 150, 25), 8e6, 0.8e6);
+    }
+    // The clip's encoder spends more on its first pictures.
     EXPECT_NEAR(BitRateOf("major.ts"), 8e6, 0.4e6);
-    for (const char* file : {"push.ts", "forward.ts", "transcode.ts"}) EXPECT_NEAR(BitRateOf(file), 8e6, 0.8e6) << file;
 }
 
 TEST_F(Outputs, UnchangedForwardingBeginsWithAPictureThatDecodes) {
