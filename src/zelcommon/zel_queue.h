@@ -74,6 +74,13 @@ public:
         _Closed = true;
         _Changed.notify_all();
     }
+    /// Closes and empties it in one step, so that a consumer that is woken takes nothing more. Returns what was queued.
+    std::deque<T> Discard() {
+        std::lock_guard lock(_Mutex);
+        _Closed = true;
+        _Changed.notify_all();
+        return std::exchange(_Items, {});
+    }
 
     bool IsClosed() const {
         std::lock_guard lock(_Mutex);

@@ -44,8 +44,7 @@ HRESULT MFD3D11Manager::UpdateTexture(const std::shared_ptr<TextureAttributes>& 
 }
 
 void MFD3D11Manager::Discard() {
-    _Samples.Close();
-    _Samples.Clear();
+    _Samples.Discard();
 }
 
 }  // namespace ZEL::Encoder

@@ -59,5 +59,14 @@ TEST(BlockingQueue, ThrottlesOrDropsAndDrainsAfterClosing) {
     EXPECT_THAT(latest.TakeAll(), ElementsAre(3, 4));
 }
 
+TEST(BlockingQueue, DiscardingLeavesAWokenConsumerNothing) {
+    BlockingQueue<int> queue;
+    for (int i = 0; i < 3; ++i) queue.Push(i);
+    const Thread producer("producer", [&] { EXPECT_FALSE(queue.PushWaiting(3, 3)); });
+    EXPECT_THAT(queue.Discard(), ElementsAre(0, 1, 2));
+    EXPECT_FALSE(queue.Pop());
+    EXPECT_FALSE(queue.Push(4));
+}
+
 }  // namespace
 }  // namespace ZEL::Test

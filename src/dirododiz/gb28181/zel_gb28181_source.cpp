@@ -37,8 +37,7 @@ Gb28181Source::Gb28181Source(Media media, const AVCodecParameters& codec, AVRati
 }
 
 Gb28181Source::~Gb28181Source() {
-    _Packets.Close();
-    _Packets.Clear();
+    _Packets.Discard();
 }
 
 void Gb28181Source::PushPacket(const Packet& packet) {
