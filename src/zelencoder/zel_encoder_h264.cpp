@@ -3,18 +3,35 @@
 #include <tuple>
 #include <utility>
 
+#include "zelcommon/zel_log.h"
 #include "zelcommon/zel_utils.h"
 
 namespace ZEL::Encoder {
 
-int H264Encoder::Renew(int bit_rate, const PacketSink& sink) {
-    Platform::EncoderSession renewed;
-    if (const int result = renewed.OpenLike(_Session, bit_rate); result < 0) return result;
+void H264Encoder::Renew(int bit_rate) {
+    _Opener.Join();
+    auto renewal = std::make_shared<Renewal>();
+    renewal->bit_rate = bit_rate;
+    _Opener = Thread("zel-encoder-new", [this, renewal] {
+        renewal->result = renewal->session.OpenLike(_Session, renewal->bit_rate);
+        renewal->opened.Set();
+    });
+    _Renewal = std::move(renewal);
+}
+
+void H264Encoder::TakeRenewal(const PacketSink& sink) {
+    // Where a key frame comes anyway, the new codec's first costs none more.
+    if (!_Renewal || !_Renewal->opened.IsSet() || _NextNumber % Context().gop_size != 0) return;
+    const std::shared_ptr<Renewal> renewal = std::exchange(_Renewal, nullptr);
+    if (renewal->result < 0) {
+        return LogError("encoder keeps its bit rate, it cannot open at %d bit/s: %s", renewal->bit_rate,
+                        AvErrorText(renewal->result).c_str());
+    }
     // A failure of the old codec's last pictures is not the new one's.
     if (_Session.Drain() >= 0) std::ignore = ProcessOutput(sink);
-    _Session = std::move(renewed);
+    _Session = std::move(renewal->session);
     _HeaderCurrent = false;
-    return 0;
+    LogInfo("encoder bit rate: %d", renewal->bit_rate);
 }
 
 int H264Encoder::ProcessInput(Sample sample) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/codec/encoder_session.h"
@@ -24,12 +25,14 @@ public:
     void SetForceKeyFrame() { _ForceKeyFrame = true; }
     SharedBuffer SequenceHeader() const { return _Header.Get(); }
 
-    /// Whether the next picture is where a key frame comes anyway.
-    bool IsKeyFrameDue() const { return _NextNumber % Context().gop_size == 0; }
-    /// Opens the codec anew at another bit rate, as codecs take one only when they open; the next picture is a key
-    /// frame. The pictures that the old codec still holds go to the sink first. Negative, with the old codec going on,
-    /// when the new one cannot be opened. The context is another one afterwards.
-    [[nodiscard]] int Renew(int bit_rate, const PacketSink& sink);
+    /// Holds the stream to another bit rate from a later key frame on. Codecs take a rate only when they open, which
+    /// at a large size takes long enough to cost pictures: so another codec is opened beside this one, which goes on
+    /// meanwhile, and `TakeRenewal` makes the change. A later rate replaces one that has not been taken.
+    void Renew(int bit_rate);
+    /// Where a key frame comes anyway and the codec that `Renew` opens is ready, hands the pictures that the old one
+    /// still holds to the sink and goes on with the new one, whose context is then another. A codec that would not
+    /// open is logged, and the old one goes on.
+    void TakeRenewal(const PacketSink& sink);
 
     [[nodiscard]] int ProcessInput(Sample sample);
     /// Ends the input, so that the pictures still inside come out.
@@ -54,6 +57,15 @@ private:
     std::atomic<bool> _ForceKeyFrame = false;
     bool _HeaderCurrent = false;  ///< Whether `_Header` is the present codec's.
     Guarded<SharedBuffer> _Header;
+
+    struct Renewal {
+        int bit_rate = 0;
+        int result = 0;
+        Platform::EncoderSession session;
+        Event opened;
+    };
+    std::shared_ptr<Renewal> _Renewal;
+    Thread _Opener;
 };
 
 }  // namespace ZEL::Encoder

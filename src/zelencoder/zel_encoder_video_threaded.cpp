@@ -50,14 +50,8 @@ void VEncoderThreaded::_EncodeThread() {
 }
 
 void VEncoderThreaded::_TakeNewBitRate() {
-    // So that the new codec's first key frame costs none more.
-    if (_NewBitRate == 0 || !_Codec.IsKeyFrameDue()) return;
-    const int bit_rate = _NewBitRate.exchange(0);
-    if (const int result = _Codec.Renew(bit_rate, _Sink); result < 0) {
-        LogError("encoder keeps its bit rate, it cannot open at %d bit/s: %s", bit_rate, AvErrorText(result).c_str());
-        return;
-    }
-    LogInfo("encoder bit rate: %d", bit_rate);
+    if (const int bit_rate = _NewBitRate.exchange(0)) _Codec.Renew(bit_rate);
+    _Codec.TakeRenewal(_Sink);
 }
 
 void VEncoderThreaded::_OnOutputPacket(int input_result) {

@@ -103,22 +103,27 @@ TEST_P(EachEncoder, HoldsItsBitRate) {
 
 TEST_P(EachEncoder, TakesANewBitRateWhileItRuns) {
     const auto encoder = Create();
-    for (int number = 0; number < 150; ++number) encoder->UpdateFrame(texture.Draw(number, true));
+    int number = 0;
+    while (number < 150) encoder->UpdateFrame(texture.Draw(number++, true));
     encoder->SetBitRate(3'000'000);
-    for (int number = 150; number < 400; ++number) encoder->UpdateFrame(texture.Draw(number, true));
+    // The new codec takes over at a key frame once it is open, while the old one goes on.
+    while (log.Count("encoder bit rate: 3000000") == 0) encoder->UpdateFrame(texture.Draw(number++, true));
+    const int changed = number;
+    while (number < changed + 250) encoder->UpdateFrame(texture.Draw(number++, true));
     encoder->Stop();
-    // Counted from a second after either start on, which the rate control takes to settle.
+
     const auto all = packets.All();
-    ASSERT_EQ(all.size(), 400u);
-    const auto bits = [&](size_t first, size_t end) {
+    ASSERT_EQ(std::ssize(all), number);
+    // From a second after either start on, which the rate control takes to settle.
+    const auto bits = [&](int first, int end) {
         double sum = 0;
-        for (size_t i = first; i < end; ++i) sum += all[i]->size * 8.0;
+        for (int i = first; i < end; ++i) sum += all[i]->size * 8.0;
         return sum / (static_cast<double>(end - first) / 25);
     };
     EXPECT_NEAR(bits(25, 150), 1'000'000, 200'000);
-    EXPECT_NEAR(bits(175, 400), 3'000'000, 600'000);
-    // One stream that decodes from end to end, which the new rate did not cut.
-    EXPECT_EQ(Column(ReadClip(Stream()), &ClipPicture::number), Numbers(0, 400));
+    EXPECT_NEAR(bits(changed + 25, number), 3'000'000, 600'000);
+    // One stream that decodes from end to end, which the new codec did not cut.
+    EXPECT_EQ(Column(ReadClip(Stream()), &ClipPicture::number), Numbers(0, number));
 }
 
 TEST_P(EachEncoder, MakesAKeyFrameEverySecond) {

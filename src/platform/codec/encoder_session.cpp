@@ -39,6 +39,7 @@ OwnedFrame FrameOf(const Picture& picture) {
 int EncoderSession::Open(const AVCodec& codec, const EncoderSettings& settings, Dictionary options,
                          const std::string& render_node) {
     _Context.reset(Allocated(avcodec_alloc_context3(&codec)));
+    _Codec = &codec;
     _Settings = settings;
     _Options = options.Copy();
     _RenderNode = render_node;
@@ -53,7 +54,7 @@ int EncoderSession::Open(const AVCodec& codec, const EncoderSettings& settings, 
 int EncoderSession::OpenLike(const EncoderSession& other, int bit_rate) {
     EncoderSettings settings = other._Settings;
     settings.bit_rate = bit_rate;
-    return Open(*other._Context->codec, settings, other._Options.Copy(), other._RenderNode);
+    return Open(*other._Codec, settings, other._Options.Copy(), other._RenderNode);
 }
 
 int EncoderSession::Send(const Picture& picture, int64_t number, bool key_frame) {

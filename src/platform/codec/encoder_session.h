@@ -32,7 +32,8 @@ public:
     /// With a `render_node`, pictures are uploaded to that VA-API device for the encoder.
     [[nodiscard]] int Open(const AVCodec& codec, const EncoderSettings& settings, Dictionary options,
                            const std::string& render_node = "");
-    /// Opens what `other` was opened with, but for the bit rate. Its first picture is a key frame.
+    /// Opens what `other` was opened with, but for the bit rate. Its first picture is a key frame. Reads only what
+    /// `other` was opened with, so another thread may go on using `other` meanwhile.
     [[nodiscard]] int OpenLike(const EncoderSession& other, int bit_rate);
 
     /// What the stream is, from `Open` on. The parameter sets are in its extra data, and need not be in the packets.
@@ -52,6 +53,7 @@ private:
     int _Upload(OwnedFrame& frame);
 
     CodecContext _Context;
+    const AVCodec* _Codec = nullptr;
     EncoderSettings _Settings;
     Dictionary _Options;
     std::string _RenderNode;
