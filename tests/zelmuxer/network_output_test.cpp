@@ -20,10 +20,21 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 /// Pushes a clip over and over, 200 packets a second at most, each made larger by filler data.
+/// The packet with a unit of `filler` bytes that decoders pass over behind its picture.
+Packet Padded(const Packet& packet, size_t filler) {
+    std::vector<uint8_t> bytes(packet.Bytes().begin(), packet.Bytes().end());
+    for (const uint8_t byte : {0, 0, 1, 12}) bytes.push_back(byte);
+    bytes.resize(bytes.size() + filler, 0xFF);
+    bytes.push_back(0x80);
+    Packet padded = Packet::FromBytes(bytes);
+    av_packet_copy_props(padded.Get(), packet.Get());
+    return padded;
+}
+
 class Feeder {
 public:
     Feeder(const Source& source, VMuxer& muxer, size_t filler = 0) {
-        for (const Packet& packet : source.packets) _Packets.push_back(filler ? _Padded(packet, filler) : packet);
+        for (const Packet& packet : source.packets) _Packets.push_back(filler ? Padded(packet, filler) : packet);
         _Thread = Thread("feeder", [this, &muxer] {
             while (!_Stop.WaitFor(5ms)) muxer.PushPacket(_Packets[_Pushed++ % _Packets.size()]);
         });
@@ -35,16 +46,6 @@ public:
     }
 
 private:
-    static Packet _Padded(const Packet& packet, size_t filler) {
-        std::vector<uint8_t> bytes(packet.Bytes().begin(), packet.Bytes().end());
-        for (const uint8_t byte : {0, 0, 1, 12}) bytes.push_back(byte);
-        bytes.resize(bytes.size() + filler, 0xFF);
-        bytes.push_back(0x80);
-        Packet padded = Packet::FromBytes(bytes);
-        av_packet_copy_props(padded.Get(), packet.Get());
-        return padded;
-    }
-
     std::vector<Packet> _Packets;
     std::atomic<size_t> _Pushed = 0;
     Event _Stop;
@@ -155,7 +156,8 @@ TEST_P(ConnectedMuxer, AStuckPeerFailsAndMeanwhileCostsALiveSourceNeitherTimeNor
     receiver.Freeze();
     ASSERT_TRUE(Feeder(source, *muxer, kFiller).PushesMore(100));
 
-    const Packet& packet = source.packets[0];
+    // Far more than the sockets hold, however little has been written so far.
+    const Packet packet = Padded(source.packets[0], kFiller);
     for (int i = 0; i < 5000; ++i) muxer->PushPacket(packet.Clone());
     EXPECT_LE(av_buffer_get_ref_count(packet->buf), static_cast<int>(Muxer::PacketQueue::kLiveLimit) + 5);
 
