@@ -3,30 +3,20 @@
 #include <algorithm>
 #include <system_error>
 
-#include <netinet/in.h>
-
-#include "platform/network/network_adapters.h"
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
 namespace ZEL::Demuxer {
 namespace {
 
-constexpr int kSocketBufferSize = 1'024'000;
 constexpr int kMaxDatagramSize = 65536;
 constexpr std::chrono::milliseconds kStopCheckInterval{50};
 /// More datagrams than the longest examination of an input holds back.
 constexpr size_t kMaxArrivals = 100'000;
 
-/// Also the groups below 224.0.1.0, which are not failed over between adapters but are groups all the same.
-bool IsMulticast(const std::string& host) {
-    const auto address = Platform::ParseIpv4(host);
-    return address && IN_MULTICAST(*address);
-}
-
 }  // namespace
 
 UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop)
-    : _Stop(stop), _Socket(_Open(url, adapter_index)), _Datagram(kMaxDatagramSize) {
+    : _Stop(stop), _Receiver(_Open(url, adapter_index)) {
     _MakeContext();
 }
 
@@ -55,16 +45,8 @@ ArrivalTime UdpSource::ArrivalOf(int64_t position) {
     return _Arrivals.front().time;
 }
 
-UdpSource::Socket UdpSource::_Open(const std::string& url, unsigned adapter_index) try {
-    const UdpEndpoint endpoint = SplitUrl(url);
-    // FFmpeg's own socket would mix the datagrams of all adapters, and let anybody share its port.
-    if (IsMulticast(endpoint.host)) {
-        return Socket(
-            std::in_place_type<Platform::MulticastSocket>,
-            Platform::MulticastSocket::Options{endpoint.host, endpoint.port, adapter_index, kSocketBufferSize});
-    }
-    return Socket(std::in_place_type<Platform::UnicastSocket>,
-                  Platform::UnicastSocket::Options{endpoint.host, endpoint.port, kSocketBufferSize});
+std::unique_ptr<UdpReceiver> UdpSource::_Open(const std::string& url, unsigned adapter_index) try {
+    return std::make_unique<UdpReceiver>(url, SplitUrl(url), adapter_index);
 } catch (const std::system_error& error) {
     ThrowOpenFailure(url, AVERROR(error.code().value()));
 }
@@ -96,23 +78,22 @@ int UdpSource::_Read(std::span<uint8_t> target) {
 int UdpSource::_AwaitBytes() {
     while (_Unread.empty()) {
         if (_Stop.IsSet()) return AVERROR_EXIT;
-        const int size = _Receive();
-        if (size < 0) return size;
-        if (size == 0) continue;
-
-        _Arrivals.push_back({_Received, std::chrono::steady_clock::now()});
-        if (_Arrivals.size() > kMaxArrivals) _Arrivals.pop_front();
-        _Received += size;
-        _Unread = std::span(_Datagram).first(size);
-        // What comes before a transport stream is only noise to its reader, but FFmpeg cannot guess what it is.
-        const bool begins_transport_stream = _TransportStream == false && HasTransportSync(_Unread);
-        _NewProgram |= _Tables.Follow(_Unread) || begins_transport_stream;
+        std::optional<UdpReceiver::Datagram> datagram = _Receiver->Take(kStopCheckInterval);
+        if (!datagram) continue;  // silence so far
+        _Accept(std::move(*datagram));
     }
     return 0;
 }
 
-int UdpSource::_Receive() {
-    return std::visit([this](auto& socket) { return socket.Receive(_Datagram, kStopCheckInterval); }, _Socket);
+void UdpSource::_Accept(UdpReceiver::Datagram datagram) {
+    _Datagram = std::move(datagram.bytes);
+    _Arrivals.push_back({_Received, datagram.time});
+    if (_Arrivals.size() > kMaxArrivals) _Arrivals.pop_front();
+    _Received += std::ssize(_Datagram);
+    _Unread = _Datagram;
+    // What comes before a transport stream is only noise to its reader, but FFmpeg cannot guess what it is.
+    const bool begins_transport_stream = _TransportStream == false && HasTransportSync(_Unread);
+    _NewProgram |= _Tables.Follow(_Unread) || begins_transport_stream;
 }
 
 }  // namespace ZEL::Demuxer

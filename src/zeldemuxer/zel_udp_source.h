@@ -4,23 +4,22 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "platform/network/multicast_socket.h"
-#include "platform/network/unicast_socket.h"
 #include "zeldemuxer/zel_arrival_clock.h"
 #include "zeldemuxer/zel_transport_tables.h"
+#include "zeldemuxer/zel_udp_receiver.h"
 
 namespace ZEL::Demuxer {
 
-/// The datagrams of a "udp://" URL as a byte stream for FFmpeg. It remembers when each one came, so that packets
-/// which FFmpeg has held back still get their true time. One thread at a time uses it.
+/// The datagrams of a "udp://" URL as a byte stream for FFmpeg, see `UdpReceiver` for how they are received. It
+/// remembers when each one came, so that packets which FFmpeg has held back still get their true time. One thread at a
+/// time uses it.
 class UdpSource {
 public:
     /// A multicast group is received from the adapter with this index only; what else the URL's host names is told by
-    /// `Platform::ScopeOf`. Reads wait until a datagram comes or `stop` is set. Throws when the socket cannot be
-    /// opened, also when another socket has its unicast port.
+    /// `Platform::ScopeOf`. Reads wait until a datagram comes or `stop` is set. Throws when the URL is refused or the
+    /// socket cannot be opened, also when another socket has its unicast port.
     UdpSource(const std::string& url, unsigned adapter_index, Event& stop);
 
     /// Ends, as if the stream ended there, where the sender begins another kind of stream: MPEG-TS after other bytes,
@@ -45,16 +44,15 @@ private:
         ArrivalTime time;
     };
 
-    using Socket = std::variant<Platform::MulticastSocket, Platform::UnicastSocket>;
-
-    static Socket _Open(const std::string& url, unsigned adapter_index);
+    static std::unique_ptr<UdpReceiver> _Open(const std::string& url, unsigned adapter_index);
     void _MakeContext();
     int _Read(std::span<uint8_t> target);
     int _AwaitBytes();
-    int _Receive();
+    /// Where a datagram becomes the bytes to read.
+    void _Accept(UdpReceiver::Datagram datagram);
 
     Event& _Stop;
-    Socket _Socket;
+    std::unique_ptr<UdpReceiver> _Receiver;
 
     std::vector<uint8_t> _Datagram;
     std::span<const uint8_t> _Unread;

@@ -145,7 +145,7 @@ TEST(UnicastSocket, TakesOnlyWhatItsHostNames) {
 }
 
 TEST(UnicastSocket, SharesItsPortWithNoOne) {
-    for (const char* host : {"0.0.0.0", "", "@", "127.0.0.1", "localhost"}) {
+    for (const char* host : {"0.0.0.0", "", "127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
         UnicastSocket socket({.host = host, .port = kPort});
         EXPECT_EQ(OpenError("127.0.0.1"), EADDRINUSE);

@@ -1,6 +1,7 @@
 #include "platform/network/datagram_socket.h"
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <arpa/inet.h>
@@ -15,22 +16,57 @@ int ReceiveResult(ssize_t size) {
     return errno == EAGAIN || errno == EINTR ? 0 : -errno;
 }
 
+template <typename Value>
+Value Data(const cmsghdr& header) {
+    Value value{};
+    std::memcpy(&value, CMSG_DATA(&header), sizeof value);
+    return value;
+}
+
+void ReadControl(msghdr& message, DatagramArrival& arrival) {
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_RXQ_OVFL) {
+            arrival.dropped = Data<uint32_t>(*header);
+        } else if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+            const auto information = Data<in_pktinfo>(*header);
+            arrival.adapter_index = static_cast<unsigned>(information.ipi_ifindex);
+            arrival.destination = ntohl(information.ipi_addr.s_addr);
+        } else if (header->cmsg_level == IPPROTO_IPV6 && header->cmsg_type == IPV6_PKTINFO) {
+            arrival.adapter_index = Data<in6_pktinfo>(*header).ipi6_ifindex;
+        }
+    }
+}
+
 }  // namespace
 
-DatagramSocket::DatagramSocket(int buffer_size)
-    : _Socket(_Checked(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))) {
+DatagramSocket::DatagramSocket(int family, int buffer_size)
+    : _Family(family), _Socket(_Checked(socket(family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))) {
     // Only a privileged process may exceed the system's limit.
     if (setsockopt(_Socket, SOL_SOCKET, SO_RCVBUFFORCE, &buffer_size, sizeof buffer_size) != 0) {
         setsockopt(_Socket, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
     }
+    // What a full buffer costs is told with every datagram that follows.
+    SetOption(SOL_SOCKET, SO_RXQ_OVFL, 1);
+    if (family == AF_INET) SetOption(IPPROTO_IP, IP_PKTINFO, 1);
 }
 
 DatagramSocket::~DatagramSocket() {
     close(_Socket);
 }
 
+int DatagramSocket::GrantedBuffer() const {
+    int size = 0;
+    socklen_t length = sizeof size;
+    return getsockopt(_Socket, SOL_SOCKET, SO_RCVBUF, &size, &length) == 0 ? size : 0;
+}
+
 void DatagramSocket::Bind(uint32_t address, uint16_t port) {
     const sockaddr_in local{.sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(address)}};
+    _Checked(bind(_Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local));
+}
+
+void DatagramSocket::Bind(const in6_addr& address, uint16_t port) {
+    const sockaddr_in6 local{.sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = address};
     _Checked(bind(_Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local));
 }
 
@@ -39,12 +75,26 @@ bool DatagramSocket::WaitReadable(std::chrono::milliseconds timeout) const {
     return poll(&readable, 1, static_cast<int>(timeout.count())) > 0;
 }
 
-int DatagramSocket::Receive(std::span<uint8_t> buffer) {
-    return ReceiveResult(recv(_Socket, buffer.data(), buffer.size(), 0));
-}
-
-int DatagramSocket::Receive(msghdr& message) {
-    return ReceiveResult(recvmsg(_Socket, &message, 0));
+int DatagramSocket::Receive(std::span<uint8_t> buffer, DatagramArrival& arrival) {
+    sockaddr_storage source{};
+    iovec data{.iov_base = buffer.data(), .iov_len = buffer.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(uint32_t))];
+    msghdr message{.msg_name = &source,
+                   .msg_namelen = sizeof source,
+                   .msg_iov = &data,
+                   .msg_iovlen = 1,
+                   .msg_control = control,
+                   .msg_controllen = sizeof control};
+    const int size = ReceiveResult(recvmsg(_Socket, &message, 0));
+    if (size <= 0) return size;
+    arrival = {};
+    ReadControl(message, arrival);
+    if (_Family == AF_INET) {
+        const auto& from = reinterpret_cast<const sockaddr_in&>(source);
+        arrival.source = ntohl(from.sin_addr.s_addr);
+        arrival.source_port = ntohs(from.sin_port);
+    }
+    return size;
 }
 
 int DatagramSocket::_Checked(int result) {

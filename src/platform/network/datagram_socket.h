@@ -2,18 +2,34 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace ZEL::Platform {
 
-/// An IPv4 UDP socket of our own that shares its port with no other, unless told to, and whose waits end in time for
-/// a stop. One thread at a time uses it.
+/// What the system tells of a datagram beside its bytes. Addresses are IPv4 in host byte order, 0 for IPv6.
+struct DatagramArrival {
+    uint32_t source = 0;
+    uint16_t source_port = 0;
+    uint32_t destination = 0;    ///< The address that it was sent to, as its header says.
+    unsigned adapter_index = 0;  ///< What it came through.
+    /// How many datagrams the system has dropped for this socket so far, its buffer being full; unknown when the
+    /// system has dropped none yet.
+    std::optional<uint32_t> dropped;
+    /// Left out by the socket's scope: its bytes are not the stream's.
+    bool refused = false;
+};
+
+/// A UDP socket of our own, IPv4 or IPv6, that shares its port with no other, unless told to, and whose waits end in
+/// time for a stop. One thread at a time uses it.
 class DatagramSocket {
 public:
-    /// `buffer_size` is in bytes; the system may grant fewer. Throws `std::system_error`.
-    explicit DatagramSocket(int buffer_size);
+    /// `family` is AF_INET or AF_INET6. `buffer_size` is in bytes; the system may grant fewer, see `GrantedBuffer`.
+    /// Throws `std::system_error`.
+    DatagramSocket(int family, int buffer_size);
     ~DatagramSocket();
     DatagramSocket(const DatagramSocket&) = delete;
     DatagramSocket& operator=(const DatagramSocket&) = delete;
@@ -24,20 +40,24 @@ public:
         _Checked(setsockopt(_Socket, level, option, &value, sizeof value));
     }
 
+    /// The bytes that the system holds for the socket, as it reports them: twice what it grants to the datagrams.
+    int GrantedBuffer() const;
+
     /// `address` in host byte order. Throws `std::system_error`; `EADDRINUSE` when another socket has the port.
     void Bind(uint32_t address, uint16_t port);
+    /// The same for an IPv6 socket.
+    void Bind(const in6_addr& address, uint16_t port);
 
     /// Waits until a datagram can be read. False when none came in time.
     bool WaitReadable(std::chrono::milliseconds timeout) const;
 
     /// Takes one datagram: its size, 0 when there was none after all, or a negated `errno` value.
-    int Receive(std::span<uint8_t> buffer);
-    /// The same, and where it came from and what came with it.
-    int Receive(msghdr& message);
+    int Receive(std::span<uint8_t> buffer, DatagramArrival& arrival);
 
 private:
     static int _Checked(int result);
 
+    const int _Family;
     int _Socket;
 };
 

@@ -6,7 +6,7 @@
 
 namespace ZEL::Platform {
 
-MulticastSocket::MulticastSocket(const Options& options) : _Socket(options.buffer_size) {
+MulticastSocket::MulticastSocket(const Options& options) : _Socket(AF_INET, options.buffer_size) {
     _Socket.SetOption(SOL_SOCKET, SO_REUSEADDR, 1);
     // Linux hands a group's datagrams to every socket on the port, whichever adapter joined it.
     _Socket.SetOption(IPPROTO_IP, IP_MULTICAST_ALL, 0);
@@ -19,8 +19,13 @@ MulticastSocket::MulticastSocket(const Options& options) : _Socket(options.buffe
 }
 
 int MulticastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) {
+    DatagramArrival ignored;
+    return Receive(buffer, timeout, ignored);
+}
+
+int MulticastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout, DatagramArrival& arrival) {
     if (!_Socket.WaitReadable(timeout)) return 0;
-    return _Socket.Receive(buffer);
+    return _Socket.Receive(buffer, arrival);
 }
 
 }  // namespace ZEL::Platform

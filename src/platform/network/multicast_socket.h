@@ -25,6 +25,11 @@ public:
 
     /// Takes one datagram and returns its size, 0 when none came in time, or a negated `errno` value.
     int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
+    /// The same, and what came with it.
+    int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout, DatagramArrival& arrival);
+
+    /// See `DatagramSocket::GrantedBuffer`.
+    int GrantedBuffer() const { return _Socket.GrantedBuffer(); }
 
 private:
     DatagramSocket _Socket;

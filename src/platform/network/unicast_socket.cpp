@@ -13,8 +13,14 @@
 namespace ZEL::Platform {
 namespace {
 
+std::optional<in6_addr> ParseIpv6(const std::string& host) {
+    in6_addr address{};
+    if (inet_pton(AF_INET6, host.c_str(), &address) != 1) return std::nullopt;
+    return address;
+}
+
 uint32_t Resolve(const std::string& host) {
-    if (host.empty() || host == "@") return INADDR_ANY;
+    if (host.empty()) return INADDR_ANY;
     if (const auto address = ParseIpv4(host)) return *address;
     const addrinfo hints{.ai_family = AF_INET, .ai_socktype = SOCK_DGRAM};
     addrinfo* found = nullptr;
@@ -22,17 +28,6 @@ uint32_t Resolve(const std::string& host) {
         throw std::system_error(ENXIO, std::generic_category());
     const Owned<addrinfo, freeaddrinfo> list(found);
     return ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-}
-
-/// The adapter that a datagram came through, when the socket asked to be told.
-unsigned ArrivalAdapter(msghdr& message) {
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
-        in_pktinfo information{};
-        std::memcpy(&information, CMSG_DATA(header), sizeof information);
-        return static_cast<unsigned>(information.ipi_ifindex);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -61,32 +56,45 @@ UnicastScope ScopeOf(uint32_t host, std::span<const LocalAddress> locals) {
     return {.sender = host};
 }
 
-UnicastSocket::UnicastSocket(const Options& options)
-    : UnicastSocket(ScopeOf(Resolve(options.host), ListLocalAddresses()), options) {}
+/// Bound to a local address, the socket takes what is sent to it; a host that is not one of this machine is then
+/// the only sender.
+UnicastScope ScopeOf(const UnicastSocket::Options& options) {
+    const std::vector<LocalAddress> locals = ListLocalAddresses();
+    UnicastScope scope = ScopeOf(Resolve(options.host), locals);
+    if (options.local_address.empty()) return scope;
+    const std::optional<uint32_t> sender = scope.sender;
+    scope = ScopeOf(Resolve(options.local_address), locals);
+    if (sender) scope.sender = sender;
+    return scope;
+}
 
-UnicastSocket::UnicastSocket(UnicastScope scope, const Options& options)
-    : _Scope(std::move(scope)), _Socket(options.buffer_size) {
+UnicastSocket::UnicastSocket(const Options& options)
+    : UnicastSocket(ParseIpv6(options.local_address.empty() ? options.host : options.local_address),
+                    ParseIpv6(options.host) ? UnicastScope{} : ScopeOf(options), options) {}
+
+UnicastSocket::UnicastSocket(std::optional<in6_addr> ipv6, UnicastScope scope, const Options& options)
+    : _Scope(std::move(scope)), _Socket(ipv6 ? AF_INET6 : AF_INET, options.buffer_size) {
     // Neither SO_REUSEADDR nor SO_REUSEPORT: with either, anybody's socket could be bound beside this one and take
     // datagrams away from it, and so could a second player of the same port.
-    if (!_Scope.adapters.empty()) _Socket.SetOption(IPPROTO_IP, IP_PKTINFO, 1);
     // Bound to an address, the system itself drops what is sent to the machine's other addresses.
-    _Socket.Bind(_Scope.bound_address, options.port);
+    if (ipv6) {
+        _Socket.Bind(*ipv6, options.port);
+    } else {
+        _Socket.Bind(_Scope.bound_address, options.port);
+    }
 }
 
 int UnicastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) {
+    DatagramArrival ignored;
+    return Receive(buffer, timeout, ignored);
+}
+
+int UnicastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout, DatagramArrival& arrival) {
     if (!_Socket.WaitReadable(timeout)) return 0;
-    sockaddr_in source{};
-    iovec data{.iov_base = buffer.data(), .iov_len = buffer.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    msghdr message{.msg_name = &source,
-                   .msg_namelen = sizeof source,
-                   .msg_iov = &data,
-                   .msg_iovlen = 1,
-                   .msg_control = control,
-                   .msg_controllen = sizeof control};
-    const int size = _Socket.Receive(message);
-    if (size <= 0) return size;
-    return _Scope.Admits(ntohl(source.sin_addr.s_addr), ArrivalAdapter(message)) ? size : 0;
+    const int size = _Socket.Receive(buffer, arrival);
+    if (size <= 0 || _Scope.Admits(arrival.source, arrival.adapter_index)) return size;
+    arrival.refused = true;
+    return 0;
 }
 
 }  // namespace ZEL::Platform

@@ -35,9 +35,14 @@ UnicastScope ScopeOf(uint32_t host, std::span<const LocalAddress> locals);
 class UnicastSocket {
 public:
     struct Options {
-        std::string host;  ///< A dotted address or a name; empty or "@" for 0.0.0.0.
+        /// A dotted address, an IPv6 address, or a name; empty for 0.0.0.0. An IPv6 socket takes what is sent to its
+        /// address, or with "::" what is sent to any, IPv4 too.
+        std::string host;
         uint16_t port = 0;
         int buffer_size = 0;  ///< Bytes; the system may grant fewer.
+        /// The address to be bound to, as `host` says it, in place of the one that `host` names; `host` then names
+        /// only the sender, if it names one.
+        std::string local_address;
     };
 
     /// Throws `std::system_error`: `EADDRINUSE` when another socket has the port, `ENXIO` for a name that cannot be
@@ -46,9 +51,14 @@ public:
 
     /// Takes one datagram and returns its size, 0 when none came in time or it was dropped, or a negated `errno` value.
     int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
+    /// The same, and what came with it; a datagram that the scope drops is told with `refused` set.
+    int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout, DatagramArrival& arrival);
+
+    /// See `DatagramSocket::GrantedBuffer`.
+    int GrantedBuffer() const { return _Socket.GrantedBuffer(); }
 
 private:
-    UnicastSocket(UnicastScope scope, const Options& options);
+    UnicastSocket(std::optional<in6_addr> ipv6, UnicastScope scope, const Options& options);
 
     const UnicastScope _Scope;
     DatagramSocket _Socket;

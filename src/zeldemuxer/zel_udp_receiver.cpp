@@ -1,0 +1,143 @@
+#include "zeldemuxer/zel_udp_receiver.h"
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+
+#include "platform/network/network_adapters.h"
+#include "zelcommon/zel_log.h"
+#include "zelcommon/zel_utils.h"
+
+namespace ZEL::Demuxer {
+namespace {
+
+constexpr int kSocketBufferSize = 1'024'000;
+constexpr size_t kMaxDatagramSize = 65536;
+constexpr std::chrono::milliseconds kStopCheckInterval{50};
+constexpr std::chrono::minutes kLossLineInterval{1};
+
+/// Also the groups below 224.0.1.0, which are not failed over between adapters but are groups all the same.
+bool IsMulticast(const std::string& host) {
+    const auto address = Platform::ParseIpv4(host);
+    return address && IN_MULTICAST(*address);
+}
+
+std::string Dotted(uint32_t address) {
+    const in_addr network{htonl(address)};
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &network, text, sizeof text);
+    return text;
+}
+
+std::string ScopeText(const UdpEndpoint& endpoint) {
+    std::string text = endpoint.host.empty() ? "any address" : endpoint.host;
+    if (!endpoint.local_address.empty()) text += " at " + endpoint.local_address;
+    return text + Format(":%u", endpoint.port);
+}
+
+}  // namespace
+
+UdpReceiver::UdpReceiver(const std::string& url, const UdpEndpoint& endpoint, unsigned adapter_index)
+    : _Url(MaskPasswords(url)),
+      _Scope(ScopeText(endpoint)),
+      _Capacity(std::max(endpoint.queue_bytes.value_or(kQueueBytes), kMaxDatagramSize)),
+      _Socket(_Open(endpoint, adapter_index, endpoint.buffer_size.value_or(kSocketBufferSize))) {
+    const int granted = std::visit([](const auto& socket) { return socket.GrantedBuffer(); }, _Socket);
+    // The system reports twice what it grants to the datagrams themselves.
+    LogInfo("%s: the socket's buffer asked for %d bytes, granted %d (the system's count %d)", _Url.c_str(),
+            endpoint.buffer_size.value_or(kSocketBufferSize), granted / 2, granted);
+    _Thread = Thread("zel-udp-read", [this] { _Run(); });
+}
+
+UdpReceiver::~UdpReceiver() {
+    {
+        std::lock_guard lock(_Mutex);
+        _Stopping = true;
+    }
+    _Thread.Join();
+}
+
+std::optional<UdpReceiver::Datagram> UdpReceiver::Take(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(_Mutex);
+    if (!_Arrived.wait_for(lock, timeout, [&] { return !_Queue.empty(); })) return std::nullopt;
+    Datagram datagram = std::move(_Queue.front());
+    _Queue.pop_front();
+    _QueuedBytes -= datagram.bytes.size();
+    return datagram;
+}
+
+UdpReceiver::Socket UdpReceiver::_Open(const UdpEndpoint& endpoint, unsigned adapter_index, int buffer_size) {
+    // FFmpeg's own socket would mix the datagrams of all adapters, and let anybody share its port.
+    if (IsMulticast(endpoint.host)) {
+        return Socket(std::in_place_type<Platform::MulticastSocket>,
+                      Platform::MulticastSocket::Options{endpoint.host, endpoint.port, adapter_index, buffer_size});
+    }
+    return Socket(std::in_place_type<Platform::UnicastSocket>,
+                  Platform::UnicastSocket::Options{.host = endpoint.host,
+                                                   .port = endpoint.port,
+                                                   .buffer_size = buffer_size,
+                                                   .local_address = endpoint.local_address});
+}
+
+void UdpReceiver::_Run() {
+    std::vector<uint8_t> buffer(kMaxDatagramSize);
+    for (;;) {
+        {
+            std::lock_guard lock(_Mutex);
+            if (_Stopping) return;
+        }
+        Platform::DatagramArrival arrival;
+        const int size =
+            std::visit([&](auto& socket) { return socket.Receive(buffer, kStopCheckInterval, arrival); }, _Socket);
+        if (size < 0) {
+            // Nothing that a socket of ours can fail with lasts; the stop is what ends this.
+            std::this_thread::sleep_for(kStopCheckInterval);
+            continue;
+        }
+        _NoteArrival(arrival);
+        if (size == 0) continue;
+        _Push({{buffer.begin(), buffer.begin() + size}, std::chrono::steady_clock::now()});
+    }
+}
+
+void UdpReceiver::_Push(Datagram datagram) {
+    {
+        std::lock_guard lock(_Mutex);
+        _QueuedBytes += datagram.bytes.size();
+        _Queue.push_back(std::move(datagram));
+        // A live stream is worth most at its newest.
+        while (_QueuedBytes > _Capacity) {
+            _QueuedBytes -= _Queue.front().bytes.size();
+            _Queue.pop_front();
+            ++_Overrun;
+        }
+    }
+    _Arrived.notify_one();
+}
+
+void UdpReceiver::_NoteArrival(const Platform::DatagramArrival& arrival) {
+    if (arrival.refused && _RefusedSenders.insert(arrival.source).second) {
+        LogError("%s: datagrams from %s:%u to %s are not what the URL names (%s), and are dropped", _Url.c_str(),
+                 Dotted(arrival.source).c_str(), arrival.source_port, Dotted(arrival.destination).c_str(),
+                 _Scope.c_str());
+    }
+    if (arrival.dropped) _SystemDropped = *arrival.dropped;
+
+    const uint32_t overrun = [&] {
+        std::lock_guard lock(_Mutex);
+        return _Overrun;
+    }();
+    if (_SystemDropped == _LoggedSystem && overrun == _LoggedOverrun) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (_LastLossLine && now - *_LastLossLine < kLossLineInterval) return;
+    LogError(
+        "%s: %u datagrams lost since the last report: %u dropped by the system for a full socket buffer, %u by "
+        "the reader for a full queue",
+        _Url.c_str(), (_SystemDropped - _LoggedSystem) + (overrun - _LoggedOverrun), _SystemDropped - _LoggedSystem,
+        overrun - _LoggedOverrun);
+    _LoggedSystem = _SystemDropped;
+    _LoggedOverrun = overrun;
+    _LastLossLine = now;
+}
+
+}  // namespace ZEL::Demuxer

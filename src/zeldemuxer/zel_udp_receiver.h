@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/network/multicast_socket.h"
+#include "platform/network/unicast_socket.h"
+#include "zelcommon/zel_thread.h"
+#include "zeldemuxer/zel_arrival_clock.h"
+#include "zeldemuxer/zel_input_url.h"
+
+namespace ZEL::Demuxer {
+
+/// The socket of a "udp://" URL, drained on a thread of its own, `zel-udp-read`, into memory of ours as soon as a
+/// datagram comes: the system's buffer is small for a key frame that an encoder sends at once, and the thread that
+/// takes the datagrams stops for as long as FFmpeg examines the stream. The log has the buffer asked for and granted,
+/// the first datagram from each sender that the URL's scope refuses, and, at most once a minute, the datagrams lost.
+class UdpReceiver {
+public:
+    struct Datagram {
+        std::vector<uint8_t> bytes;
+        ArrivalTime time;  ///< When it was taken from the socket.
+    };
+
+    /// What the queue holds unless the URL says otherwise: as much as FFmpeg's own reader held, a second and more of a
+    /// 20 Mbit/s stream with its largest key frames.
+    static constexpr size_t kQueueBytes = 28672 * 188;
+
+    /// A multicast group is received from the adapter with this index only. Throws `std::system_error` when the
+    /// socket cannot be opened, also when another socket has its unicast port.
+    UdpReceiver(const std::string& url, const UdpEndpoint& endpoint, unsigned adapter_index);
+    /// Stops the thread and joins it.
+    ~UdpReceiver();
+    UdpReceiver(const UdpReceiver&) = delete;
+    UdpReceiver& operator=(const UdpReceiver&) = delete;
+
+    /// The oldest datagram that is still queued, after a wait of up to `timeout`; none when nothing came meanwhile.
+    /// For one thread at a time.
+    std::optional<Datagram> Take(std::chrono::milliseconds timeout);
+
+private:
+    using Socket = std::variant<Platform::MulticastSocket, Platform::UnicastSocket>;
+
+    static Socket _Open(const UdpEndpoint& endpoint, unsigned adapter_index, int buffer_size);
+    void _Run();
+    void _Push(Datagram datagram);
+    void _NoteArrival(const Platform::DatagramArrival& arrival);
+
+    const std::string _Url;    ///< Masked, for the log.
+    const std::string _Scope;  ///< What the URL names, for the log.
+    const size_t _Capacity;
+    Socket _Socket;
+
+    std::mutex _Mutex;
+    std::condition_variable _Arrived;
+    std::deque<Datagram> _Queue;
+    size_t _QueuedBytes = 0;
+    bool _Stopping = false;
+
+    // The reading thread's alone.
+    uint32_t _SystemDropped = 0;
+    uint32_t _Overrun = 0;  ///< Under `_Mutex`.
+    uint32_t _LoggedSystem = 0, _LoggedOverrun = 0;
+    std::optional<std::chrono::steady_clock::time_point> _LastLossLine;
+    std::set<uint32_t> _RefusedSenders;
+
+    Thread _Thread;
+};
+
+}  // namespace ZEL::Demuxer
