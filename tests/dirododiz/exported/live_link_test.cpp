@@ -152,7 +152,7 @@ TEST_P(LiveReconnection, ShowsNothingFromBeforeTheOutageAgainAndRecordsEachSideI
 
 using LiveFlood = LivePlayerTest;
 
-TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEnds) {
+TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
     std::atomic<bool> flooded = false;
     std::atomic<int> key_frame = -1;
     MakeClip("major.ts", {.frames = kFrames, .gop = kGop});
@@ -163,13 +163,25 @@ TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEnds) {
     host->SetHideInterruptScreen(true);
     ASSERT_TRUE(host.WaitForPictures(10));
 
-    major->Pause();
-    FloodUdp(5000, 3s, 200'000'000);
-    flooded = true;
-    major->Resume();
-    ASSERT_TRUE(WaitUntil([&] { return key_frame >= 0; }));
-    // Twice as long as it may take.
-    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() >= key_frame; }, 2s));
+    for (int flood = 0; flood < 10; ++flood) {
+        SCOPED_TRACE(flood);
+        flooded = false;
+        key_frame = -1;
+        // Every other time the stream goes on beneath the noise.
+        const bool outage = flood % 2 == 0;
+        if (outage) major->Pause();
+        FloodUdp(5000, 4s, 200'000'000);
+        flooded = true;
+        if (outage) major->Resume();
+        ASSERT_TRUE(WaitUntil([&] { return key_frame >= 0; }));
+        // Twice as long as it may take. What the window showed before the flood is of another group of pictures.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const int shown = host.NumberInWindow();
+                return shown >= key_frame && shown < key_frame + kGop;
+            },
+            2s));
+    }
 }
 
 }  // namespace
