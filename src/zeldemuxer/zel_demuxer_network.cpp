@@ -177,6 +177,12 @@ void VDemuxerNetwork::_Examine(Session& session) {
         StopGuessingAtStreams(input);
     }
     if (_Protocol == ProtocolClass::Rtmp) session.read_ahead = ReadUntilVideo(input);
+    // A bare stream has no time stamps: the search for its rate would read to the time limit, and the wait for its
+    // first stamp for 50 pictures. Its reader assumes a rate, and the pictures are stamped as they come.
+    if (session.udp && !split_here) {
+        input.fps_probe_size = 0;
+        input.max_ts_probe = 0;
+    }
     FindStreamInfo(input);
     ThrowIfInterrupted(_StopRequested);
 

@@ -8,6 +8,7 @@
 namespace ZEL::Test {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ElementsAre;
 
 constexpr Rgb kBlack{0, 0, 0};
@@ -84,6 +85,17 @@ TEST_P(LiveCodec, BeginsAtAKeyFrameWhenItJoinsTheStreamBetweenTwo) {
     EXPECT_EQ(host.PictureNumbers().front(), 50);
     major->Pause();
     EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() == host.PictureNumbers().back(); }));
+}
+
+TEST_P(LiveCodec, ShowsABareStreamSoonAfterItsFirstKeyFrame) {
+    // A camera piped to a UDP socket: no container, hence no time stamps.
+    MakeClip("major.ts", {.codec = GetParam(), .frames = 250, .gop = 25});
+    ASSERT_TRUE(host.Open("udp://127.0.0.1:5000"));
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    const std::string format = GetParam() == AV_CODEC_ID_H264 ? "h264" : "hevc";
+    const Process camera("exec ffmpeg -v error -re -i major.ts -c copy -f " + format + " udp://127.0.0.1:5000");
+    // Twice as long as it may take, from the first key frame. A black window reads as 0.
+    EXPECT_TRUE(WaitUntil([&] { return !host.window->Read().InkBounds().Empty() && host.NumberInWindow() < 50; }, 4s));
 }
 
 TEST_F(LivePicture, LaysTheStreamsOutAsTheAircraftOrTheOperatorAsks) {
