@@ -80,31 +80,41 @@ UdpReceiver::Socket UdpReceiver::_Open(const UdpEndpoint& endpoint, unsigned ada
 }
 
 void UdpReceiver::_Run() {
-    std::vector<uint8_t> buffer(kMaxDatagramSize);
+    std::vector<uint8_t> memory(Platform::DatagramSocket::kMaxBatch * kMaxDatagramSize);
+    std::vector<Platform::DatagramSlot> slots(Platform::DatagramSocket::kMaxBatch);
+    for (size_t index = 0; index < slots.size(); ++index) {
+        slots[index].buffer = std::span(memory).subspan(index * kMaxDatagramSize, kMaxDatagramSize);
+    }
+    std::vector<Datagram> taken;
     for (;;) {
         {
             std::lock_guard lock(_Mutex);
             if (_Stopping) return;
         }
-        Platform::DatagramArrival arrival;
-        const int size =
-            std::visit([&](auto& socket) { return socket.Receive(buffer, kStopCheckInterval, arrival); }, _Socket);
-        if (size < 0) {
+        const int count = std::visit([&](auto& socket) { return socket.Receive(slots, kStopCheckInterval); }, _Socket);
+        if (count < 0) {
             // Nothing that a socket of ours can fail with lasts; the stop is what ends this.
             std::this_thread::sleep_for(kStopCheckInterval);
             continue;
         }
-        _NoteArrival(arrival);
-        if (size == 0) continue;
-        _Push({{buffer.begin(), buffer.begin() + size}, std::chrono::steady_clock::now()});
+        const auto now = std::chrono::steady_clock::now();
+        for (const Platform::DatagramSlot& slot : std::span(slots).first(count)) {
+            _NoteArrival(slot.arrival);
+            if (slot.size > 0) taken.push_back({{slot.buffer.begin(), slot.buffer.begin() + slot.size}, now});
+        }
+        _Push(taken);
+        _NoteLosses();
     }
 }
 
-void UdpReceiver::_Push(Datagram datagram) {
+void UdpReceiver::_Push(std::vector<Datagram>& datagrams) {
+    if (datagrams.empty()) return;
     {
         std::lock_guard lock(_Mutex);
-        _QueuedBytes += datagram.bytes.size();
-        _Queue.push_back(std::move(datagram));
+        for (Datagram& datagram : datagrams) {
+            _QueuedBytes += datagram.bytes.size();
+            _Queue.push_back(std::move(datagram));
+        }
         // A live stream is worth most at its newest.
         while (_QueuedBytes > _Capacity) {
             _QueuedBytes -= _Queue.front().bytes.size();
@@ -112,6 +122,7 @@ void UdpReceiver::_Push(Datagram datagram) {
             ++_Overrun;
         }
     }
+    datagrams.clear();
     _Arrived.notify_one();
 }
 
@@ -122,7 +133,9 @@ void UdpReceiver::_NoteArrival(const Platform::DatagramArrival& arrival) {
                  _Scope.c_str());
     }
     if (arrival.dropped) _SystemDropped = *arrival.dropped;
+}
 
+void UdpReceiver::_NoteLosses() {
     const uint32_t overrun = [&] {
         std::lock_guard lock(_Mutex);
         return _Overrun;

@@ -51,8 +51,11 @@ private:
 
     static Socket _Open(const UdpEndpoint& endpoint, unsigned adapter_index, int buffer_size);
     void _Run();
-    void _Push(Datagram datagram);
+    /// Empties `datagrams` into the queue.
+    void _Push(std::vector<Datagram>& datagrams);
     void _NoteArrival(const Platform::DatagramArrival& arrival);
+    /// Logs the datagrams lost, if there are any and the last such line is old enough.
+    void _NoteLosses();
 
     const std::string _Url;    ///< Masked, for the log.
     const std::string _Scope;  ///< What the URL names, for the log.

@@ -27,6 +27,9 @@ public:
         int first = 0;        ///< The place in the clip of the first picture that leaves.
         /// Called on the sender's thread just before a picture leaves, with its place in the clip.
         std::function<void(int number)> on_send;
+        /// The rate of the link that each picture leaves over at once, as an encoder's network adapter sends it; 0
+        /// for as fast as the loopback takes it.
+        int64_t link_bits_per_second = 0;
     };
 
     explicit UdpSender(const std::string& clip, int port = 5000);

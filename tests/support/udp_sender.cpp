@@ -26,7 +26,7 @@ void Require(bool condition, const std::string& step) {
 /// One socket for each adapter that the datagrams leave from, so that every one carries them all.
 class Socket {
 public:
-    explicit Socket(const UdpSender::Options& options) {
+    explicit Socket(const UdpSender::Options& options) : _LinkRate(options.link_bits_per_second) {
         _Target.sin_family = AF_INET;
         _Target.sin_port = htons(options.port);
         _Target.sin_addr.s_addr = inet_addr(options.host.c_str());
@@ -43,7 +43,8 @@ public:
 
     /// Like a radio, it does not learn whether anybody listens.
     static int Send(void* self, uint8_t* data, int size) {
-        const auto& sender = *static_cast<Socket*>(self);
+        auto& sender = *static_cast<Socket*>(self);
+        sender._Pace(size);
         for (const int socket : sender._Sockets) {
             sendto(socket, data, size, 0, reinterpret_cast<const sockaddr*>(&sender._Target), sizeof sender._Target);
         }
@@ -51,6 +52,17 @@ public:
     }
 
 private:
+    /// Waits until the link has carried what went before, in steps of a millisecond, as an adapter's queue does.
+    void _Pace(int size) {
+        if (_LinkRate <= 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        _Free = std::max(_Free, now);
+        if (_Free - now > std::chrono::milliseconds(1)) std::this_thread::sleep_until(_Free);
+        _Free += std::chrono::nanoseconds(int64_t{size} * 8 * 1'000'000'000 / _LinkRate);
+    }
+
+    const int64_t _LinkRate;
+    std::chrono::steady_clock::time_point _Free;
     std::vector<int> _Sockets;
     sockaddr_in _Target{};
 };

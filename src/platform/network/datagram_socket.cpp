@@ -1,5 +1,7 @@
 #include "platform/network/datagram_socket.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -70,31 +72,44 @@ void DatagramSocket::Bind(const in6_addr& address, uint16_t port) {
     _Checked(bind(_Socket, reinterpret_cast<const sockaddr*>(&local), sizeof local));
 }
 
-bool DatagramSocket::WaitReadable(std::chrono::milliseconds timeout) const {
+bool DatagramSocket::_WaitReadable(std::chrono::milliseconds timeout) const {
     pollfd readable{.fd = _Socket, .events = POLLIN};
     return poll(&readable, 1, static_cast<int>(timeout.count())) > 0;
 }
 
-int DatagramSocket::Receive(std::span<uint8_t> buffer, DatagramArrival& arrival) {
-    sockaddr_storage source{};
-    iovec data{.iov_base = buffer.data(), .iov_len = buffer.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(uint32_t))];
-    msghdr message{.msg_name = &source,
-                   .msg_namelen = sizeof source,
-                   .msg_iov = &data,
-                   .msg_iovlen = 1,
-                   .msg_control = control,
-                   .msg_controllen = sizeof control};
-    const int size = ReceiveResult(recvmsg(_Socket, &message, 0));
-    if (size <= 0) return size;
-    arrival = {};
-    ReadControl(message, arrival);
-    if (_Family == AF_INET) {
-        const auto& from = reinterpret_cast<const sockaddr_in&>(source);
-        arrival.source = ntohl(from.sin_addr.s_addr);
-        arrival.source_port = ntohs(from.sin_port);
+int DatagramSocket::Receive(std::span<DatagramSlot> slots, std::chrono::milliseconds timeout) {
+    if (const int count = _Receive(slots); count != 0) return count;
+    return _WaitReadable(timeout) ? _Receive(slots) : 0;
+}
+
+int DatagramSocket::_Receive(std::span<DatagramSlot> slots) {
+    using Control = std::array<char, CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(uint32_t))>;
+    const size_t count = std::min(slots.size(), kMaxBatch);
+    std::array<sockaddr_storage, kMaxBatch> sources;
+    std::array<iovec, kMaxBatch> data;
+    alignas(cmsghdr) std::array<Control, kMaxBatch> controls;
+    std::array<mmsghdr, kMaxBatch> messages;
+    for (size_t index = 0; index < count; ++index) {
+        data[index] = {.iov_base = slots[index].buffer.data(), .iov_len = slots[index].buffer.size()};
+        messages[index] = {.msg_hdr = {.msg_name = &sources[index],
+                                       .msg_namelen = sizeof sources[index],
+                                       .msg_iov = &data[index],
+                                       .msg_iovlen = 1,
+                                       .msg_control = controls[index].data(),
+                                       .msg_controllen = sizeof controls[index]}};
     }
-    return size;
+    const int taken = ReceiveResult(recvmmsg(_Socket, messages.data(), static_cast<unsigned>(count), 0, nullptr));
+    for (int index = 0; index < taken; ++index) {
+        DatagramSlot& slot = slots[index];
+        slot.size = static_cast<int>(messages[index].msg_len);
+        slot.arrival = {};
+        ReadControl(messages[index].msg_hdr, slot.arrival);
+        if (_Family != AF_INET) continue;
+        const auto& from = reinterpret_cast<const sockaddr_in&>(sources[index]);
+        slot.arrival.source = ntohl(from.sin_addr.s_addr);
+        slot.arrival.source_port = ntohs(from.sin_port);
+    }
+    return taken;
 }
 
 int DatagramSocket::_Checked(int result) {

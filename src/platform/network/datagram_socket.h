@@ -23,6 +23,13 @@ struct DatagramArrival {
     bool refused = false;
 };
 
+/// Room for one datagram, and what came.
+struct DatagramSlot {
+    std::span<uint8_t> buffer;
+    int size = 0;  ///< Of the datagram; 0 for one that the scope refused.
+    DatagramArrival arrival;
+};
+
 /// A UDP socket of our own, IPv4 or IPv6, that shares its port with no other, unless told to, and whose waits end in
 /// time for a stop. One thread at a time uses it.
 class DatagramSocket {
@@ -48,17 +55,30 @@ public:
     /// The same for an IPv6 socket.
     void Bind(const in6_addr& address, uint16_t port);
 
-    /// Waits until a datagram can be read. False when none came in time.
-    bool WaitReadable(std::chrono::milliseconds timeout) const;
+    /// The most datagrams that one `Receive` takes.
+    static constexpr size_t kMaxBatch = 32;
 
-    /// Takes one datagram: its size, 0 when there was none after all, or a negated `errno` value.
-    int Receive(std::span<uint8_t> buffer, DatagramArrival& arrival);
+    /// Takes the datagrams that are there, up to one for each slot and `kMaxBatch`, waiting up to `timeout` when none
+    /// is: how many it took, 0 when none came, or a negated `errno` value. A burst costs one call to the system for
+    /// each batch.
+    int Receive(std::span<DatagramSlot> slots, std::chrono::milliseconds timeout);
 
 private:
     static int _Checked(int result);
+    bool _WaitReadable(std::chrono::milliseconds timeout) const;
+    int _Receive(std::span<DatagramSlot> slots);
 
     const int _Family;
     int _Socket;
 };
+
+/// One datagram from a socket of any kind: its size, 0 when none came in time or it was refused, or a negated `errno`
+/// value.
+template <typename Socket>
+int ReceiveOne(Socket& socket, std::span<uint8_t> buffer, std::chrono::milliseconds timeout) {
+    DatagramSlot slot{.buffer = buffer};
+    const int count = socket.Receive(std::span(&slot, 1), timeout);
+    return count > 0 ? slot.size : count;
+}
 
 }  // namespace ZEL::Platform

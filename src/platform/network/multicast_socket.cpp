@@ -19,13 +19,7 @@ MulticastSocket::MulticastSocket(const Options& options) : _Socket(AF_INET, opti
 }
 
 int MulticastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) {
-    DatagramArrival ignored;
-    return Receive(buffer, timeout, ignored);
-}
-
-int MulticastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout, DatagramArrival& arrival) {
-    if (!_Socket.WaitReadable(timeout)) return 0;
-    return _Socket.Receive(buffer, arrival);
+    return ReceiveOne(*this, buffer, timeout);
 }
 
 }  // namespace ZEL::Platform

@@ -25,8 +25,10 @@ public:
 
     /// Takes one datagram and returns its size, 0 when none came in time, or a negated `errno` value.
     int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
-    /// The same, and what came with it.
-    int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout, DatagramArrival& arrival);
+    /// As `DatagramSocket::Receive`.
+    int Receive(std::span<DatagramSlot> slots, std::chrono::milliseconds timeout) {
+        return _Socket.Receive(slots, timeout);
+    }
 
     /// See `DatagramSocket::GrantedBuffer`.
     int GrantedBuffer() const { return _Socket.GrantedBuffer(); }

@@ -85,16 +85,17 @@ UnicastSocket::UnicastSocket(std::optional<in6_addr> ipv6, UnicastScope scope, c
 }
 
 int UnicastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) {
-    DatagramArrival ignored;
-    return Receive(buffer, timeout, ignored);
+    return ReceiveOne(*this, buffer, timeout);
 }
 
-int UnicastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout, DatagramArrival& arrival) {
-    if (!_Socket.WaitReadable(timeout)) return 0;
-    const int size = _Socket.Receive(buffer, arrival);
-    if (size <= 0 || _Scope.Admits(arrival.source, arrival.adapter_index)) return size;
-    arrival.refused = true;
-    return 0;
+int UnicastSocket::Receive(std::span<DatagramSlot> slots, std::chrono::milliseconds timeout) {
+    const int count = _Socket.Receive(slots, timeout);
+    for (DatagramSlot& slot : slots.first(std::max(count, 0))) {
+        if (_Scope.Admits(slot.arrival.source, slot.arrival.adapter_index)) continue;
+        slot.arrival.refused = true;
+        slot.size = 0;
+    }
+    return count;
 }
 
 }  // namespace ZEL::Platform

@@ -51,8 +51,8 @@ public:
 
     /// Takes one datagram and returns its size, 0 when none came in time or it was dropped, or a negated `errno` value.
     int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
-    /// The same, and what came with it; a datagram that the scope drops is told with `refused` set.
-    int Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout, DatagramArrival& arrival);
+    /// As `DatagramSocket::Receive`; a datagram that the scope drops is told with `refused` set.
+    int Receive(std::span<DatagramSlot> slots, std::chrono::milliseconds timeout);
 
     /// See `DatagramSocket::GrantedBuffer`.
     int GrantedBuffer() const { return _Socket.GrantedBuffer(); }

@@ -1,5 +1,8 @@
 /// A live player among other players and threads, and its end.
+#include <cstdio>
 #include <future>
+#include <random>
+#include <sstream>
 
 #include "live_fixture.h"
 #include "support/files.h"
@@ -229,6 +232,54 @@ TEST_F(LiveLifecycle, ShowsOnlyTheUdpThatItsUrlNamesAndSharesItsPortWithNoOtherU
     ASSERT_TRUE(host.WaitForPictures(25));
     EXPECT_THAT(host.PictureNumbers(), testing::Each(testing::Lt(100)));
     EXPECT_THAT(host.NumberInWindow(), testing::AllOf(testing::Ge(0), testing::Lt(50)));
+}
+
+/// The datagrams that the system has dropped for the socket bound to this UDP port, its buffer being full.
+int SystemDrops(int port) {
+    std::istringstream table(ReadFile("/proc/net/udp"));
+    std::string line;
+    std::getline(table, line);
+    char bound[8];
+    std::snprintf(bound, sizeof bound, ":%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, field;
+        fields >> slot >> local;
+        if (!local.ends_with(bound)) continue;
+        while (fields >> field) {
+        }
+        return std::stoi(field);
+    }
+    return -1;
+}
+
+TEST_F(LiveLifecycle, LosesNoDatagramOfKeyFramesSentAtOnceWithTheBufferOfAStockSystem) {
+    // Grain that changes at each key frame only: key frames of about a megabyte, at 20 Mbit/s.
+    constexpr int kGop = 10;
+    MakeClip("major.ts",
+             {.width = 1920, .height = 1080, .frames = 100, .gop = kGop, .paint = [](AVFrame& picture, int number) {
+                  PaintNumbered(picture, number);
+                  std::mt19937 random(number / kGop);
+                  for (int y = 0; y < picture.height * 9 / 10; ++y) {
+                      uint8_t* row = picture.data[0] + y * picture.linesize[0];
+                      for (int x = 0; x < picture.width; ++x) row[x] = static_cast<uint8_t>(random());
+                  }
+              }});
+    // The system's limit is not one of a network namespace's own, so the URL asks for what an unprivileged program
+    // is granted on a stock system, whose limit is 212,992 bytes.
+    ASSERT_TRUE(host.Open("udp://127.0.0.1:5000?buffer_size=212992"));
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    // Over the Fast Ethernet port of a radio.
+    major.emplace("major.ts", UdpSender::Options{.link_bits_per_second = 100'000'000});
+    ASSERT_TRUE(WaitUntil([&] { return major->Sent() >= 250; }));
+    major.reset();
+
+    EXPECT_EQ(log.Count("udp://127.0.0.1:5000?buffer_size=212992: the socket's buffer asked for 212992 bytes, granted "
+                        "212992 (the system's count 425984)"),
+              1u);
+    EXPECT_EQ(SystemDrops(5000), 0);
+    EXPECT_EQ(log.Count("datagrams lost"), 0u);
+    EXPECT_GT(host.PictureNumbers().size(), 0u);
 }
 
 TEST_F(LiveLifecycle, RefusesASecondPlayerOfItsUdpPortAndGoesOn) {
