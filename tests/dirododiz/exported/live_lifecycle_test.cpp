@@ -282,6 +282,62 @@ TEST_F(LiveLifecycle, LosesNoDatagramOfKeyFramesSentAtOnceWithTheBufferOfAStockS
     EXPECT_GT(host.PictureNumbers().size(), 0u);
 }
 
+TEST_F(LiveLifecycle, OpensEveryUdpUrlThatFfmpegOpenedOrSaysWhatItDoesNotSupport) {
+    MakeClip("major.ts", {.frames = 100});
+    const struct {
+        const char* url;
+        const char* sent_to;  ///< Empty for a URL that is refused.
+        const char* refusal = "";
+    } cases[] = {
+        {"udp://@127.0.0.1:5000", "127.0.0.1"},
+        {"udp://:5000", "127.0.0.1"},
+        {"udp://@:5000", "127.0.0.1"},
+        {"udp://[::1]:5000", "[::1]"},
+        {"udp://[::]:5000", "[::1]"},
+        {"udp://[::]:5000", "127.0.0.1"},
+        {"udp://:5000?localaddr=127.0.0.1", "127.0.0.1"},
+        {"udp://127.0.0.1:6000?localport=5000", "127.0.0.1"},
+        {"udp://127.0.0.1:5000/path?buffer_size=212992&fifo_size=100000&overrun_nonfatal=1&pkt_size=1316&reuse=0&"
+         "connect=0&ttl=4&broadcast=1&unknown=1",
+         "127.0.0.1"},
+        {"udp://127.0.0.1:5000?connect=1", "", "url invalid: connect is not supported"},
+        {"udp://127.0.0.1:5000?timeout=1000000", "", "url invalid: timeout is not supported"},
+        {"udp://127.0.0.1:5000?sources=127.0.0.1", "", "url invalid: sources is not supported"},
+        {"udp://127.0.0.1:5000?block=10.0.0.1", "", "url invalid: block is not supported"},
+        {"udp://127.0.0.1:5000?reuse=1", "", "url invalid: a unicast port is shared with no other socket (reuse)"},
+        {"udp://127.0.0.1:5000?buffer_size=big", "", "url invalid: buffer_size is not a number: big"},
+        {"udp://[ff02::1]:5000", "", "url invalid: an IPv6 multicast group is not supported"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.url) + " sent to " + test.sent_to);
+        const size_t started = host.statuses.Count(kStartReport);
+        if (!*test.sent_to) {
+            const size_t refused = host.statuses.Count(test.refusal);
+            EXPECT_TRUE(host.Open(test.url));
+            EXPECT_TRUE(host.statuses.WaitFor(test.refusal, refused + 1));
+            host.Close();
+            continue;
+        }
+        const std::string camera =
+            "exec ffmpeg -v error -re -stream_loop -1 -i major.ts -map 0 -c copy -f mpegts "
+            "'udp://" +
+            std::string(test.sent_to) + ":5000?pkt_size=1316'";
+        {
+            // FFmpeg's own reading of the URL.
+            const Process sender(camera);
+            EXPECT_THAT(Shell("timeout 20 ffprobe -v quiet -analyzeduration 1000000 -select_streams v -show_entries "
+                              "stream=codec_name -of csv=p=0 '" +
+                              std::string(test.url) + "'"),
+                        testing::HasSubstr("h264"));
+        }
+        ASSERT_TRUE(host.Open(test.url));
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000) || IsUdpPortBound(6000); }));
+        const Process sender(camera);
+        EXPECT_TRUE(host.statuses.WaitFor(kStartReport, started + 1));
+        host.Close();
+    }
+}
+
 TEST_F(LiveLifecycle, RefusesASecondPlayerOfItsUdpPortAndGoesOn) {
     Play();
     Host second(320, 180, 700, 0);
