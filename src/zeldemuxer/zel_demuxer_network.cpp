@@ -4,6 +4,7 @@
 #include <span>
 
 #include "zelcommon/zel_log.h"
+#include "zelcommon/zel_outage_log.h"
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
 namespace ZEL::Demuxer {
@@ -138,16 +139,19 @@ void VDemuxerNetwork::Stop() {
 }
 
 void VDemuxerNetwork::_OpenDecodable(Session& session, const StatusSink& on_failure) {
-    for (bool first = true;; first = false) {
+    Outage outage(_Url, OutageLog::kInput);
+    for (;;) {
         try {
-            ThrowIfInterrupted(_StopRequested);
-            _Open(session);
-            ThrowIfInterrupted(_StopRequested);
-            _Examine(session);
+            outage.Attempt([&] {
+                ThrowIfInterrupted(_StopRequested);
+                _Open(session);
+                ThrowIfInterrupted(_StopRequested);
+                _Examine(session);
+            });
             return;
         } catch (...) {
             if (!session.udp || _StopRequested.IsSet()) throw;
-            if (first) ReportCurrentException(on_failure);
+            outage.Failed(on_failure);
         }
         session.Restart();
     }

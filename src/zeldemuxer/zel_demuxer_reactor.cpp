@@ -1,6 +1,7 @@
 #include "zeldemuxer/zel_demuxer_reactor.h"
 
 #include "zelcommon/zel_exception.h"
+#include "zelcommon/zel_outage_log.h"
 
 namespace ZEL::Demuxer {
 namespace {
@@ -81,16 +82,20 @@ std::shared_ptr<VDemuxer> DemuxerReactor::Opened() const {
 }
 
 void DemuxerReactor::_Run() {
+    Outage outage(_Url, OutageLog::kInput);
     while (!_Stopped.IsSet()) {
         try {
             if (!Opened()) {
-                Raise(_Events.on_attempt);
-                Open();
+                outage.Attempt([&] {
+                    Raise(_Events.on_attempt);
+                    Open();
+                });
             }
             _Ended.Wait();
             _Close();
         } catch (...) {
-            LogCurrentException("DemuxerReactor");
+            if (!outage.Ongoing()) LogCurrentException("DemuxerReactor");
+            outage.Failed();
             _Stopped.WaitFor(kRetryInterval);
         }
     }

@@ -2,8 +2,8 @@
 
 #include "zelcommon/zel_annex_b.h"
 #include "zelcommon/zel_log.h"
+#include "zelcommon/zel_outage_log.h"
 #include "zelcommon/zel_url.h"
-#include "zelmuxer/zel_outage_log.h"
 
 namespace ZEL::Muxer {
 namespace {

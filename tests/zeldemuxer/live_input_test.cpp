@@ -1,6 +1,7 @@
 #include "receiver.h"
 #include "support/files.h"
 #include "support/peers.h"
+#include "zelcommon/zel_outage_log.h"
 
 namespace ZEL::Test {
 namespace {
@@ -12,6 +13,13 @@ template <typename Case>
 std::string CaseName(const testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
+
+/// Lines that sum up an input's failed attempts, at this interval while it lives instead of a minute.
+class OutageInterval {
+public:
+    explicit OutageInterval(std::chrono::milliseconds interval) { OutageLog::SetInterval(interval); }
+    ~OutageInterval() { OutageLog::SetInterval(std::chrono::minutes(1)); }
+};
 
 bool IsConnectedTo(int port) {
     return !Shell("ss -Htn state established dport = :" + std::to_string(port)).empty();
@@ -193,6 +201,7 @@ TEST(UdpInput, OpensOnTheFirstStreamThatCanBeDecodedAndReportsOnlyOneFailure) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         LogCapture log;
+        const OutageInterval interval(100ms);
         Reports failures;
         std::optional<NetworkLink> link;
         if (test.multicast) link.emplace("lan", "10.1.0.1");
@@ -203,7 +212,7 @@ TEST(UdpInput, OpensOnTheFirstStreamThatCanBeDecodedAndReportsOnlyOneFailure) {
         ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
         if (test.noise) {
             const UdpNoise noise(host, adapter);
-            ASSERT_TRUE(log.WaitFor("VDemuxer: Open file " + url + " failed", 3));
+            ASSERT_TRUE(log.WaitFor("VDemuxer: " + url + " cannot be opened yet", 2));
         }
         const UdpSender sender(
             MakeClip("clip.ts", test.clip),
@@ -220,6 +229,40 @@ TEST(UdpInput, OpensOnTheFirstStreamThatCanBeDecodedAndReportsOnlyOneFailure) {
         }
         EXPECT_FALSE(receiver.ended);
     }
+}
+
+TEST(UdpInput, LogsLastingNoiseAsAnOutageOnceAnIntervalAndOnceWhenItOpens) {
+    LogCapture log;
+    constexpr auto kInterval = 500ms;
+    const OutageInterval interval(kInterval);
+    const std::string url = "udp://127.0.0.1:5000";
+    Receiver receiver({.url = url});
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    const size_t before = log.Size();
+    const auto began = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration lasted{};
+    {
+        const UdpNoise noise;
+        ASSERT_TRUE(log.WaitFor("VDemuxer: " + url + " cannot be opened yet", 10));
+        lasted = std::chrono::steady_clock::now() - began;
+    }
+    const size_t during = log.Size() - before;
+    const size_t summaries = log.Count(" cannot be opened yet, ");
+    // The first failure, and only the lines that sum up the others: the noise is tried many times an interval.
+    EXPECT_LE(summaries, static_cast<size_t>(lasted / kInterval) + 1);
+    EXPECT_EQ(log.Count("Exception: Error Code: AVFormatError, Error Description: VDemuxer: Open file " + url), 1u);
+    EXPECT_LE(during, summaries + 5) << "of " << during << " lines";
+    int attempts = 0;
+    for (const Report& line : log.All()) {
+        if (const auto at = line.text.find(" cannot be opened yet, "); at != std::string::npos) {
+            attempts = std::stoi(line.text.substr(at + 23));
+        }
+    }
+    EXPECT_GT(attempts, static_cast<int>(summaries) * 2);
+
+    const UdpSender sender(MakeClip("clip.ts", {.frames = 60}));
+    ASSERT_TRUE(receiver.pictures.WaitForSize(10));
+    EXPECT_EQ(log.Count("VDemuxer: " + url + " is open, after "), 1u);
 }
 
 TEST(UdpInput, MayBeStoppedFromTheReportOfItsFailure) {
@@ -271,14 +314,17 @@ TEST(UdpInput, FollowsASenderThatChangesItsCodecAndBack) {
 template <typename Peer>
 void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
     LogCapture log;
+    const OutageInterval interval(1ms);
     Peer server(MakeClip("clip.mp4"));
     Receiver receiver({.url = server.Url(), .rtsp_transport = transport});
     ASSERT_TRUE(receiver.WaitForWidth(320));
 
     server.Stop();
+    // The failure of the first re-open, then the lines that sum up those that follow, each with the last reason.
     ASSERT_TRUE(log.WaitFor("VDemuxer: Open file", 2)) << "a failed re-open is tried again";
+    ASSERT_TRUE(log.WaitFor(" cannot be opened yet, "));
     ASSERT_TRUE(WaitUntil([&] { return receiver.stalls > 0; }));
-    EXPECT_GE(log.Count("uper media protocal stop"), 2u);
+    EXPECT_EQ(log.Count("uper media protocal stop"), 1u);
     EXPECT_EQ(receiver.manager->GetWidth(), -1);
     EXPECT_FALSE(receiver.manager->GetAVCodecContext());
 
@@ -288,6 +334,7 @@ void ExpectPickedUpAgain(RtspTransport transport = RtspTransport::Tcp) {
     ASSERT_TRUE(receiver.WaitForWidth(640));
     EXPECT_EQ(receiver.manager->GetWidth(), 640);
     EXPECT_EQ(receiver.stalls, 1);
+    EXPECT_EQ(log.Count(" is open, after "), 1u);
 }
 
 TEST(RestartedServer, RtspOverTcp) {
@@ -317,6 +364,8 @@ TEST(RestartedServer, AConnectionThatStaysSilentIsGivenUp) {
 
 TEST(RestartedServer, AReopenThatIsNeverAnsweredIsTriedAgain) {
     LogCapture log;
+    // Each failure but the first is in the lines that sum them up.
+    const OutageInterval interval(1ms);
     const auto clip = MakeClip("clip.mp4");
     RtspServer rtsp(clip, 8554);
     RtmpServer rtmp(clip, 1935);

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "zelcommon/zel_outage_log.h"
 #include "zelmuxer/zel_muxer_timing.h"
-#include "zelmuxer/zel_outage_log.h"
 #include "zelmuxer/zel_packet_queue.h"
 
 namespace ZEL::Muxer {
