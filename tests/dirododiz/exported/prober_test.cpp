@@ -1,9 +1,14 @@
+#include <future>
+#include <optional>
+
 #include <gmock/gmock.h>
 
 #include <zel/prober.h>
 
 #include "support/clip.h"
+#include "support/peers.h"
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace ZEL::Test {
 namespace {
@@ -21,6 +26,23 @@ TEST(Prober, TellsDurationAndBitRateOrTheirDefaults) {
     EXPECT_EQ(bare->GetBitrate(), 2500000);
 
     EXPECT_EQ(VProber::CreateInstance(nullptr), nullptr);
+}
+
+TEST(Prober, WaitsForAUdpStreamThatBeginsWithNoise) {
+    std::optional<UdpSender> sender;
+    std::future<VProber*> probed;
+    {
+        const UdpNoise noise;
+        probed = std::async(std::launch::async, [] { return VProber::CreateInstance("udp://127.0.0.1:5000"); });
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+        // It has passed over noise before the stream comes.
+        ASSERT_EQ(probed.wait_for(std::chrono::seconds(1)), std::future_status::timeout);
+    }
+    sender.emplace(MakeClip("clip.ts", {.frames = 100}));
+    const std::unique_ptr<VProber> udp(probed.get());
+    ASSERT_TRUE(udp);
+    EXPECT_EQ(udp->GetDuration(), 0);
+    EXPECT_GT(udp->GetBitrate(), 0);
 }
 
 }  // namespace
