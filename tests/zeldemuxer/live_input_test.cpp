@@ -265,6 +265,28 @@ TEST(UdpInput, LogsLastingNoiseAsAnOutageOnceAnIntervalAndOnceWhenItOpens) {
     EXPECT_EQ(log.Count("VDemuxer: " + url + " is open, after "), 1u);
 }
 
+TEST(UdpInput, ReportsOnceForEachSenderWhatItsScopeRefuses) {
+    LogCapture log;
+    // A host out there: only what it sends is taken.
+    Receiver receiver({.url = "udp://10.77.0.2:5000"});
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    const UdpSender stranger(MakeClip("clip.ts", {.frames = 20}));
+    ASSERT_TRUE(WaitUntil([&] { return stranger.Sent() >= 10; }));
+    const auto line = [](const char* sender) {
+        return std::string("udp://10.77.0.2:5000: datagrams from ") + sender + ":";
+    };
+    ASSERT_TRUE(log.WaitFor(line("127.0.0.1")));
+    Shell(
+        "python3 -c 'import socket\ns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\ns.bind((\"127.0.0.2\", 0))\n"
+        "for _ in range(5): s.sendto(b\"x\", (\"127.0.0.1\", 5000))'");
+    ASSERT_TRUE(log.WaitFor(line("127.0.0.2")));
+    ASSERT_TRUE(WaitUntil([&] { return stranger.Sent() >= 20; }));
+    EXPECT_EQ(log.Count(line("127.0.0.1")), 1u);
+    EXPECT_EQ(log.Count(line("127.0.0.2")), 1u);
+    EXPECT_EQ(log.Count(" to 127.0.0.1 are not what the URL names (10.77.0.2:5000), and are dropped"), 2u);
+    EXPECT_TRUE(receiver.pictures.All().empty());
+}
+
 TEST(UdpInput, MayBeStoppedFromTheReportOfItsFailure) {
     std::atomic<Demuxer::DemuxerManager*> manager = nullptr;
     Receiver receiver({.url = "udp://127.0.0.1:5000",
