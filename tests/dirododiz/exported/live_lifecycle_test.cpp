@@ -118,7 +118,8 @@ TEST_F(LiveLifecycle, ShowsTheFirstUdpStreamThatCanBeDecodedAndReportsOnlyOneFai
         ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
         if (test.noise) {
             const UdpNoise noise;
-            ASSERT_TRUE(log.WaitFor("VDemuxer: Open file udp://127.0.0.1:5000 failed", log.Count("Open file") + 3));
+            // The first failure is logged, the attempts after it only in sum.
+            ASSERT_TRUE(log.WaitFor("VDemuxer: Open file udp://127.0.0.1:5000 failed", log.Count("Open file") + 1));
         } else {
             major.emplace("major.ts", UdpSender::Options{.first = test.first});
         }
