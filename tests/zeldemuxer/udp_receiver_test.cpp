@@ -1,0 +1,80 @@
+#include <cstring>
+#include <sstream>
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "support/files.h"
+#include "support/recorded.h"
+#include "support/wait.h"
+#include "zeldemuxer/zel_udp_receiver.h"
+
+namespace ZEL::Test {
+namespace {
+
+using namespace std::literals;
+
+/// Sends datagrams of 1316 bytes, each with its number in its first bytes, to port 5000 of this machine.
+void Send(int first, int count) {
+    const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in target{.sin_family = AF_INET, .sin_port = htons(5000), .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    std::vector<uint8_t> datagram(1316);
+    for (int number = first; number < first + count; ++number) {
+        std::memcpy(datagram.data(), &number, sizeof number);
+        sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+        // Slow enough for the reading thread on a loaded machine: only the queue may overflow here.
+        if (number % 50 == 0) std::this_thread::sleep_for(1ms);
+    }
+    close(sender);
+}
+
+/// Whether the system holds no datagram for the socket of port 5000.
+bool SocketIsEmpty() {
+    std::istringstream table(ReadFile("/proc/net/udp"));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (local.ends_with(":1388")) return queues == "00000000:00000000";
+    }
+    return false;
+}
+
+int NumberOf(const Demuxer::UdpReceiver::Datagram& datagram) {
+    int number = 0;
+    std::memcpy(&number, datagram.bytes.data(), sizeof number);
+    return number;
+}
+
+TEST(UdpReceiver, KeepsTheNewestDatagramsWhenItsQueueIsFullAndSaysSoOnceAMinute) {
+    LogCapture log;
+    const std::string url = "udp://127.0.0.1:5000?fifo_size=700";  // 100 datagrams of 1316 bytes
+    Demuxer::UdpReceiver receiver(url, Demuxer::SplitUrl(url), 0);
+    EXPECT_EQ(log.Count(url + ": the socket's buffer asked for 1024000 bytes, granted "), 1u);
+
+    Send(0, 300);
+    // The first loss is told at once.
+    ASSERT_TRUE(log.WaitFor(url + ": 1 datagrams lost since the last report: 0 dropped by the system for a full "
+                                  "socket buffer, 1 by the reader for a full queue"));
+    // Nobody has taken any from the queue meanwhile: it holds the newest hundred, and the last batch that the
+    // reading thread takes may come after the first of them have been taken.
+    ASSERT_TRUE(WaitUntil([] { return SocketIsEmpty(); }));
+    std::vector<int> numbers;
+    ASSERT_TRUE(WaitUntil([&] {
+        while (const auto datagram = receiver.Take(0ms)) numbers.push_back(NumberOf(*datagram));
+        return !numbers.empty() && numbers.back() == 299;
+    }));
+    EXPECT_GE(numbers.front(), 200 - static_cast<int>(Platform::DatagramSocket::kMaxBatch));
+    for (size_t index = 1; index < numbers.size(); ++index) EXPECT_EQ(numbers[index], numbers[index - 1] + 1);
+
+    Send(300, 300);
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto datagram = receiver.Take(10ms);
+        return datagram && NumberOf(*datagram) == 599;
+    }));
+    EXPECT_EQ(log.Count(" datagrams lost since the last report"), 1u) << "within a minute of the last line";
+}
+
+}  // namespace
+}  // namespace ZEL::Test
