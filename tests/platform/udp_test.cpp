@@ -122,15 +122,19 @@ TEST(UnicastSocket, TakesOnlyWhatItsHostNames) {
         const char* stranger_to;
         const char* named_from;
         const char* named_to;
+        const char* local_address = "";
     } cases[] = {
         {"127.0.0.1", "10.77.0.1", "10.77.0.1", "127.0.0.1", "127.0.0.1"},
         {"10.77.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.1", "10.77.0.1"},
         // Not an address of this machine's when the socket opens: a host out there.
         {"10.77.0.2", "10.77.0.1", "127.0.0.1", "10.77.0.2", "127.0.0.1"},
+        // Bound where the local address says; a host then names the only sender.
+        {"", "10.77.0.1", "10.77.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.1"},
+        {"10.77.0.2", "10.77.0.1", "10.77.0.1", "10.77.0.2", "10.77.0.1", "10.77.0.1"},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.host);
-        UnicastSocket socket({.host = test.host, .port = kPort});
+        SCOPED_TRACE(std::string(test.host) + " at " + test.local_address);
+        UnicastSocket socket({.host = test.host, .port = kPort, .local_address = test.local_address});
         Shell("ip address add 10.77.0.2/32 dev " + radio.FarEnd());
         PlainSocket stranger;
         PlainSocket named;
