@@ -15,6 +15,7 @@ constexpr int kSocketBufferSize = 1'024'000;
 constexpr size_t kMaxDatagramSize = 65536;
 constexpr std::chrono::milliseconds kStopCheckInterval{50};
 constexpr std::chrono::minutes kLossLineInterval{1};
+constexpr size_t kMaxReportedSenders = 32;
 
 /// Also the groups below 224.0.1.0, which are not failed over between adapters but are groups all the same.
 bool IsMulticast(const std::string& host) {
@@ -127,7 +128,9 @@ void UdpReceiver::_Push(std::vector<Datagram>& datagrams) {
 }
 
 void UdpReceiver::_NoteArrival(const Platform::DatagramArrival& arrival) {
-    if (arrival.refused && _RefusedSenders.insert(arrival.source).second) {
+    // A hostile link may send from ever new addresses; the log tells of the first few.
+    if (arrival.refused && _RefusedSenders.size() < kMaxReportedSenders &&
+        _RefusedSenders.insert(arrival.source).second) {
         LogError("%s: datagrams from %s:%u to %s are not what the URL names (%s), and are dropped", _Url.c_str(),
                  Dotted(arrival.source).c_str(), arrival.source_port, Dotted(arrival.destination).c_str(),
                  _Scope.c_str());
@@ -136,10 +139,7 @@ void UdpReceiver::_NoteArrival(const Platform::DatagramArrival& arrival) {
 }
 
 void UdpReceiver::_NoteLosses() {
-    const uint32_t overrun = [&] {
-        std::lock_guard lock(_Mutex);
-        return _Overrun;
-    }();
+    const uint32_t overrun = _Overrun;
     if (_SystemDropped == _LoggedSystem && overrun == _LoggedOverrun) return;
     const auto now = std::chrono::steady_clock::now();
     if (_LastLossLine && now - *_LastLossLine < kLossLineInterval) return;

@@ -22,7 +22,8 @@ namespace ZEL::Demuxer {
 /// The socket of a "udp://" URL, drained on a thread of its own, `zel-udp-read`, into memory of ours as soon as a
 /// datagram comes: the system's buffer is small for a key frame that an encoder sends at once, and the thread that
 /// takes the datagrams stops for as long as FFmpeg examines the stream. The log has the buffer asked for and granted,
-/// the first datagram from each sender that the URL's scope refuses, and, at most once a minute, the datagrams lost.
+/// the first datagram from each sender that the URL's scope refuses (of the first 32 senders), and, at most once a
+/// minute, the datagrams lost.
 class UdpReceiver {
 public:
     struct Datagram {
@@ -70,7 +71,7 @@ private:
 
     // The reading thread's alone.
     uint32_t _SystemDropped = 0;
-    uint32_t _Overrun = 0;  ///< Under `_Mutex`.
+    uint32_t _Overrun = 0;
     uint32_t _LoggedSystem = 0, _LoggedOverrun = 0;
     std::optional<std::chrono::steady_clock::time_point> _LastLossLine;
     std::set<uint32_t> _RefusedSenders;
