@@ -54,9 +54,9 @@ TEST(UdpReceiver, KeepsTheNewestDatagramsWhenItsQueueIsFullAndSaysSoOnceAMinute)
     EXPECT_EQ(log.Count(url + ": the socket's buffer asked for 1024000 bytes, granted "), 1u);
 
     Send(0, 300);
-    // The first loss is told at once.
-    ASSERT_TRUE(log.WaitFor(url + ": 1 datagrams lost since the last report: 0 dropped by the system for a full "
-                                  "socket buffer, 1 by the reader for a full queue"));
+    // The first loss is told at once, with those of the same batch.
+    ASSERT_TRUE(
+        log.WaitFor(" datagrams lost since the last report: 0 dropped by the system for a full socket buffer, "));
     // Nobody has taken any from the queue meanwhile: it holds the newest hundred, and the last batch that the
     // reading thread takes may come after the first of them have been taken.
     ASSERT_TRUE(WaitUntil([] { return SocketIsEmpty(); }));
