@@ -86,31 +86,35 @@ TEST(UnicastScope, FollowsTheHostOfTheUrl) {
     const LocalAddress locals[] = {lo, wired, wireless};
     const struct {
         const char* host;
-        const char* bound;
+        const char* to;  ///< Where the datagram was sent.
         const char* source;
         unsigned adapter;
         bool admitted;
     } cases[] = {
-        {"0.0.0.0", "0.0.0.0", "203.0.113.9", 3, true},
+        {"0.0.0.0", "192.168.5.7", "203.0.113.9", 3, true},
         {"127.0.0.1", "127.0.0.1", "127.0.0.1", 1, true},
         {"127.0.0.1", "127.0.0.1", "10.1.0.9", 2, false},
+        // This machine, to its own network address: it comes through the loopback.
+        {"127.0.0.1", "10.1.0.1", "10.1.0.1", 1, false},
         {"127.0.0.2", "127.0.0.2", "127.0.0.1", 1, true},
+        {"127.0.0.2", "127.0.0.1", "127.0.0.1", 1, false},
         {"10.1.0.1", "10.1.0.1", "10.1.0.9", 2, true},
         {"10.1.0.1", "10.1.0.1", "10.1.0.9", 3, false},
         {"10.1.0.1", "10.1.0.1", "192.168.5.7", 1, true},
+        {"10.1.0.1", "10.1.0.255", "10.1.0.9", 2, false},
         {"10.1.0.255", "10.1.0.255", "10.1.0.9", 2, true},
         {"10.1.0.255", "10.1.0.255", "10.1.0.9", 3, false},
+        {"10.1.0.255", "10.1.0.1", "10.1.0.9", 2, false},
         {"255.255.255.255", "255.255.255.255", "192.168.5.9", 3, true},
-        {"10.1.0.9", "0.0.0.0", "10.1.0.9", 2, true},
-        {"10.1.0.9", "0.0.0.0", "10.1.0.9", 3, true},
-        {"10.1.0.9", "0.0.0.0", "10.1.0.8", 2, false},
-        {"10.1.0.9", "0.0.0.0", "127.0.0.1", 1, false},
+        {"10.1.0.9", "10.1.0.1", "10.1.0.9", 2, true},
+        {"10.1.0.9", "192.168.5.7", "10.1.0.9", 3, true},
+        {"10.1.0.9", "10.1.0.1", "10.1.0.8", 2, false},
+        {"10.1.0.9", "127.0.0.1", "127.0.0.1", 1, false},
     };
     for (const auto& test : cases) {
         const UnicastScope scope = ScopeOf(Address(test.host), locals);
-        EXPECT_EQ(scope.bound_address, Address(test.bound)) << test.host;
-        EXPECT_EQ(scope.Admits(Address(test.source), test.adapter), test.admitted)
-            << test.host << " from " << test.source << " through " << test.adapter;
+        EXPECT_EQ(scope.Admits(Address(test.source), test.adapter, Address(test.to)), test.admitted)
+            << test.host << " from " << test.source << " to " << test.to << " through " << test.adapter;
     }
 }
 

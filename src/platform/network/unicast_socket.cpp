@@ -32,8 +32,9 @@ uint32_t Resolve(const std::string& host) {
 
 }  // namespace
 
-bool UnicastScope::Admits(uint32_t source, unsigned adapter_index) const {
+bool UnicastScope::Admits(uint32_t source, unsigned adapter_index, uint32_t to) const {
     if (sender && source != *sender) return false;
+    if (destination && to != *destination) return false;
     return adapters.empty() || std::ranges::find(adapters, adapter_index) != adapters.end();
 }
 
@@ -44,20 +45,20 @@ UnicastScope ScopeOf(uint32_t host, std::span<const LocalAddress> locals) {
     for (const LocalAddress& local : locals) {
         if (local.loopback) loopbacks.push_back(local.adapter_index);
     }
-    if (host >> IN_CLASSA_NSHIFT == IN_LOOPBACKNET) return {.bound_address = host, .adapters = loopbacks};
-    if (host == INADDR_BROADCAST) return {.bound_address = host};
+    if (host >> IN_CLASSA_NSHIFT == IN_LOOPBACKNET) return {.destination = host, .adapters = loopbacks};
+    if (host == INADDR_BROADCAST) return {.destination = host};
     for (const LocalAddress& local : locals) {
         if (local.address == host) {
             loopbacks.push_back(local.adapter_index);
-            return {.bound_address = host, .adapters = loopbacks};
+            return {.destination = host, .adapters = loopbacks};
         }
-        if (local.broadcast == host) return {.bound_address = host, .adapters = {local.adapter_index}};
+        if (local.broadcast == host) return {.destination = host, .adapters = {local.adapter_index}};
     }
     return {.sender = host};
 }
 
-/// Bound to a local address, the socket takes what is sent to it; a host that is not one of this machine is then
-/// the only sender.
+/// With a local address, the socket takes what is sent to that; a host that is not one of this machine's is then the
+/// only sender.
 UnicastScope ScopeOf(const UnicastSocket::Options& options) {
     const std::vector<LocalAddress> locals = ListLocalAddresses();
     UnicastScope scope = ScopeOf(Resolve(options.host), locals);
@@ -76,11 +77,10 @@ UnicastSocket::UnicastSocket(std::optional<in6_addr> ipv6, UnicastScope scope, c
     : _Scope(std::move(scope)), _Socket(ipv6 ? AF_INET6 : AF_INET, options.buffer_size) {
     // Neither SO_REUSEADDR nor SO_REUSEPORT: with either, anybody's socket could be bound beside this one and take
     // datagrams away from it, and so could a second player of the same port.
-    // Bound to an address, the system itself drops what is sent to the machine's other addresses.
     if (ipv6) {
         _Socket.Bind(*ipv6, options.port);
     } else {
-        _Socket.Bind(_Scope.bound_address, options.port);
+        _Socket.Bind(INADDR_ANY, options.port);
     }
 }
 
@@ -91,7 +91,7 @@ int UnicastSocket::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds 
 int UnicastSocket::Receive(std::span<DatagramSlot> slots, std::chrono::milliseconds timeout) {
     const int count = _Socket.Receive(slots, timeout);
     for (DatagramSlot& slot : slots.first(std::max(count, 0))) {
-        if (_Scope.Admits(slot.arrival.source, slot.arrival.adapter_index)) continue;
+        if (_Scope.Admits(slot.arrival.source, slot.arrival.adapter_index, slot.arrival.destination)) continue;
         slot.arrival.refused = true;
         slot.size = 0;
     }

@@ -14,11 +14,11 @@ namespace ZEL::Platform {
 
 /// Whose datagrams a unicast input takes.
 struct UnicastScope {
-    uint32_t bound_address = 0;      ///< The socket's own address; 0 for all of them.
-    std::optional<uint32_t> sender;  ///< Only datagrams from this host.
-    std::vector<unsigned> adapters;  ///< Only datagrams that arrive through these; through any when empty.
+    std::optional<uint32_t> destination;  ///< Only datagrams sent to this address.
+    std::optional<uint32_t> sender;       ///< Only datagrams from this host.
+    std::vector<unsigned> adapters;       ///< Only datagrams that arrive through these; through any when empty.
 
-    bool Admits(uint32_t source, unsigned adapter_index) const;
+    bool Admits(uint32_t source, unsigned adapter_index, uint32_t destination) const;
 };
 
 /// What the host of an input's URL names:
@@ -30,6 +30,7 @@ struct UnicastScope {
 UnicastScope ScopeOf(uint32_t host, std::span<const LocalAddress> locals);
 
 /// Receives the datagrams of one port that the host of an input's URL names, see `ScopeOf`, and drops the others. It
+/// is bound to every address, so that it sees, and can tell of, what is sent to the machine's other addresses, and it
 /// shares its port with no other socket, so no other program, whoever runs it, can take what it receives. One thread
 /// at a time uses it.
 class UnicastSocket {
@@ -40,8 +41,8 @@ public:
         std::string host;
         uint16_t port = 0;
         int buffer_size = 0;  ///< Bytes; the system may grant fewer.
-        /// The address to be bound to, as `host` says it, in place of the one that `host` names; `host` then names
-        /// only the sender, if it names one.
+        /// The address to take what is sent to, as `host` says it, in place of the one that `host` names; `host`
+        /// then names only the sender, if it names one.
         std::string local_address;
     };
 

@@ -233,6 +233,9 @@ TEST_F(LiveLifecycle, ShowsOnlyTheUdpThatItsUrlNamesAndSharesItsPortWithNoOtherU
     ASSERT_TRUE(host.WaitForPictures(25));
     EXPECT_THAT(host.PictureNumbers(), testing::Each(testing::Lt(100)));
     EXPECT_THAT(host.NumberInWindow(), testing::AllOf(testing::Ge(0), testing::Lt(50)));
+    // Said once, with who sent it where.
+    EXPECT_EQ(log.Count("udp://127.0.0.1:5000: datagrams from 10.77.0.1:"), 1u);
+    EXPECT_EQ(log.Count(" to 10.77.0.1 are not what the URL names (127.0.0.1:5000), and are dropped"), 1u);
 }
 
 /// The datagrams that the system has dropped for the socket bound to this UDP port, its buffer being full.
