@@ -43,7 +43,10 @@ std::shared_ptr<DemuxerManager> DemuxerManager::CreateInstance(InitParameter par
 
 DemuxerManager::DemuxerManager(InitParameter parameter) : _Protocol(ClassifyUrl(parameter.url)) {
     if (_Protocol == ProtocolClass::UdpMulticast) {
-        _Input = std::make_unique<MulticastInput>(parameter.url, parameter.local_address, parameter.on_stall);
+        // The URL's own "localaddr" names the adapter, as it did for FFmpeg, unless the host names one.
+        const std::string local_address =
+            parameter.local_address.empty() ? SplitUrl(parameter.url).local_address : parameter.local_address;
+        _Input = std::make_unique<MulticastInput>(parameter.url, local_address, parameter.on_stall);
         return;
     }
     const auto on_stop = [this](StopReason reason, const std::string& text) {

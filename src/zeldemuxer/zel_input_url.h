@@ -23,7 +23,8 @@ enum class RtspTransport : uint32_t { Udp = 0, UdpMulticast = 1, Tcp = 2 };
 /// A "udp://[user@]host:port[/path][?options]" URL as FFmpeg's UDP input read it. The host may be empty, an IPv4
 /// address, "[IPv6 address]" or a name. Of the options:
 /// - "buffer_size": the socket's buffer, in bytes;
-/// - "localaddr": the address to bind to, see `Platform::UnicastSocket::Options::local_address`;
+/// - "localaddr": for a unicast input the address to take what is sent to, see
+///   `Platform::UnicastSocket::Options::local_address`; for a group the adapter to begin with;
 /// - "localport" or "local_port": for a unicast input, the port to bind to in place of the URL's;
 /// - "fifo_size": the datagrams that wait for the reader, in 188-byte units; what does not fit replaces the oldest,
 ///   as "overrun_nonfatal" asked, which is thus always on;

@@ -203,6 +203,23 @@ TEST_F(LiveLifecycle, ShowsTheMulticastOfTheAdapterThatTheHostNames) {
     }
 }
 
+TEST_F(LiveLifecycle, BeginsAMulticastOnTheAdapterThatItsUrlNames) {
+    const NetworkLink white("white", "10.1.0.1");
+    const NetworkLink red("red", "10.2.0.1");
+    major.emplace(MakeClip("white.ts", {.paint = PaintSolid(235)}),
+                  UdpSender::Options{.host = "239.1.1.1", .adapters = {white.FarEnd()}});
+    sub.emplace(MakeClip("red.ts", {.paint = PaintSolid(81, 90, 240)}),
+                UdpSender::Options{.host = "239.1.1.1", .adapters = {red.FarEnd()}});
+    const std::pair<const NetworkLink&, Rgb> choices[] = {{red, {255, 0, 0}}, {white, {255, 255, 255}}};
+    for (const auto& [link, colour] : choices) {
+        SCOPED_TRACE(link.Address());
+        ASSERT_TRUE(host.Open("udp://239.1.1.1:5000?localaddr=" + link.Address()));
+        ASSERT_TRUE(host.WaitForPictures(10));
+        EXPECT_TRUE(host.window->Pixel(100, 100).Near(colour, 12));
+        host.Close();
+    }
+}
+
 TEST_F(LiveLifecycle, ShowsOnlyTheUdpThatItsUrlNamesAndSharesItsPortWithNoOtherUser) {
     const NetworkLink radio("radio", "10.77.0.1");
     // Sent to the station's other address: a player that took every address would show it.
