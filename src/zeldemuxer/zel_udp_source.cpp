@@ -78,9 +78,14 @@ int UdpSource::_Read(std::span<uint8_t> target) {
 int UdpSource::_AwaitBytes() {
     while (_Unread.empty()) {
         if (_Stop.IsSet()) return AVERROR_EXIT;
-        std::optional<UdpReceiver::Datagram> datagram = _Receiver->Take(kStopCheckInterval);
-        if (!datagram) continue;  // silence so far
-        _Accept(std::move(*datagram));
+        const auto timeout = std::min<std::chrono::milliseconds>(kStopCheckInterval, _Ends.SilenceToEnd());
+        if (std::optional<UdpReceiver::Datagram> datagram = _Receiver->Take(timeout)) {
+            _Accept(std::move(*datagram));
+        } else {
+            // The marks that a silence gives belong to the datagram before, and came with it.
+            _Unread = _Ends.EndAfterSilence();
+            _Received += std::ssize(_Unread);
+        }
     }
     return 0;
 }
@@ -89,8 +94,8 @@ void UdpSource::_Accept(UdpReceiver::Datagram datagram) {
     _Datagram = std::move(datagram.bytes);
     _Arrivals.push_back({_Received, datagram.time});
     if (_Arrivals.size() > kMaxArrivals) _Arrivals.pop_front();
-    _Received += std::ssize(_Datagram);
-    _Unread = _Datagram;
+    _Unread = _Ends.Mark(_Datagram);
+    _Received += std::ssize(_Unread);
     // What comes before a transport stream is only noise to its reader, but FFmpeg cannot guess what it is.
     const bool begins_transport_stream = _TransportStream == false && HasTransportSync(_Unread);
     _NewProgram |= _Tables.Follow(_Unread) || begins_transport_stream;

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "zeldemuxer/zel_arrival_clock.h"
+#include "zeldemuxer/zel_pes_end_marker.h"
 #include "zeldemuxer/zel_transport_tables.h"
 #include "zeldemuxer/zel_udp_receiver.h"
 
 namespace ZEL::Demuxer {
 
 /// The datagrams of a "udp://" URL as a byte stream for FFmpeg, see `UdpReceiver` for how they are received. It
-/// remembers when each one came, so that packets which FFmpeg has held back still get their true time. One thread at a
-/// time uses it.
+/// remembers when each one came, so that packets which FFmpeg has held back still get their true time, and marks where
+/// the pictures of MPEG-TS end, so that FFmpeg holds them back no longer than that. One thread at a time uses it.
 class UdpSource {
 public:
     /// A multicast group is received from the adapter with this index only; what else the URL's host names is told by
@@ -59,6 +60,7 @@ private:
     int64_t _Received = 0;
     std::deque<Arrival> _Arrivals;
     TransportTables _Tables;
+    PesEndMarker _Ends;
     std::optional<bool> _TransportStream;  ///< What `Context` reads; unknown until it is asked.
     bool _NewProgram = false;
     CustomIoContext _Context;

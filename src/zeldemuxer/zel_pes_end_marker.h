@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+namespace ZEL::Demuxer {
+
+/// Shows FFmpeg's MPEG-TS reader where each video payload (PES) ends, so that it hands a picture over as soon as its
+/// last byte has come, and not only when the next picture begins, a frame interval later. Plain bytes in and out; one
+/// thread uses it.
+///
+/// The sign is a packet that ends a payload early with stuffing. Encoders also stuff elsewhere, so a stream is
+/// trusted only once it has ended enough payloads so, a key frame among them, and none of its stuffed packets was
+/// followed by more of the same payload; a stream that breaks that habit is never trusted again. A payload whose
+/// header states its length is handed over by FFmpeg itself. The end is marked by an empty payload of the same
+/// stream, which FFmpeg takes for the start of the next one and drops; its continuity counter repeats the one before,
+/// with the discontinuity flag set, so that no bytes count as lost. Bytes that are not whole transport packets pass
+/// unchanged.
+class PesEndMarker {
+public:
+    /// The bytes to read in place of a datagram: the same, each end of a payload followed by its mark. Valid until the
+    /// next call.
+    std::span<const uint8_t> Mark(std::span<const uint8_t> datagram);
+
+    /// The marks that end the payloads still open, after a silence of `SilenceToEnd`: a picture that has come whole
+    /// without a sign waits no longer, and one cut short by an outage is shown as far as it came. Empty when none is
+    /// open. Valid until the next call.
+    std::span<const uint8_t> EndAfterSilence();
+
+    /// Two picture intervals by the streams' time stamps; before they tell, a tenth of a second.
+    std::chrono::milliseconds SilenceToEnd() const { return _SilenceToEnd; }
+
+private:
+    enum class Trust { Learning, Trusted, Never };
+
+    struct Stream {
+        uint8_t stream_id = 0;
+        uint8_t last_continuity = 0;
+        Trust trust = Trust::Learning;
+        bool open = false;          ///< A payload of unstated length has begun and not been marked.
+        bool intact = false;        ///< Nothing of the payload of unstated length that began last has been lost.
+        bool key = false;           ///< The open payload begins a key frame.
+        bool last_stuffed = false;  ///< The latest packet was stuffed.
+        int stuffed_ends = 0;       ///< Payloads that came whole and ended with stuffing.
+        bool key_among_them = false;
+        int64_t last_dts = -1;
+    };
+
+    void _OnPacket(std::span<const uint8_t> packet);
+    void _OnStart(uint16_t pid, std::span<const uint8_t> packet, std::span<const uint8_t> payload, bool continuous);
+    void _AppendEnd(uint16_t pid, const Stream& stream);
+
+    std::map<uint16_t, Stream> _Streams;  ///< Video streams by their packet number.
+    std::vector<uint8_t> _Marked;
+    std::chrono::milliseconds _SilenceToEnd{100};
+};
+
+}  // namespace ZEL::Demuxer
