@@ -30,6 +30,11 @@ public:
         /// The rate of the link that each picture leaves over at once, as an encoder's network adapter sends it; 0
         /// for as fast as the loopback takes it.
         int64_t link_bits_per_second = 0;
+        /// Each picture's payload states its length, as some encoders do, instead of ending with the packet.
+        bool stated_lengths = false;
+        /// Changes the transport packets of a picture, given with its place in the clip, before they leave in
+        /// datagrams of seven.
+        std::function<void(std::vector<uint8_t>& packets, int number)> reshape;
     };
 
     explicit UdpSender(const std::string& clip, int port = 5000);

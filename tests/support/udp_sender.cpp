@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -42,23 +43,22 @@ public:
     }
 
     /// Like a radio, it does not learn whether anybody listens.
-    static int Send(void* self, uint8_t* data, int size) {
-        auto& sender = *static_cast<Socket*>(self);
-        sender._Pace(size);
-        for (const int socket : sender._Sockets) {
-            sendto(socket, data, size, 0, reinterpret_cast<const sockaddr*>(&sender._Target), sizeof sender._Target);
+    void Send(std::span<const uint8_t> datagram) {
+        _Pace(datagram.size());
+        for (const int socket : _Sockets) {
+            sendto(socket, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&_Target),
+                   sizeof _Target);
         }
-        return size;
     }
 
 private:
     /// Waits until the link has carried what went before, in steps of a millisecond, as an adapter's queue does.
-    void _Pace(int size) {
+    void _Pace(size_t size) {
         if (_LinkRate <= 0) return;
         const auto now = std::chrono::steady_clock::now();
         _Free = std::max(_Free, now);
         if (_Free - now > std::chrono::milliseconds(1)) std::this_thread::sleep_until(_Free);
-        _Free += std::chrono::nanoseconds(int64_t{size} * 8 * 1'000'000'000 / _LinkRate);
+        _Free += std::chrono::nanoseconds(static_cast<int64_t>(size) * 8 * 1'000'000'000 / _LinkRate);
     }
 
     const int64_t _LinkRate;
@@ -111,14 +111,21 @@ private:
     }
 
     void _OpenOutput(const AVCodecParameters& codec) {
+        const auto collect = [](void* self, uint8_t* data, int size) {
+            auto& picture = static_cast<Stream*>(self)->_Picture;
+            picture.insert(picture.end(), data, data + size);
+            return size;
+        };
         auto* buffer = static_cast<uint8_t*>(av_malloc(kDatagramSize));
-        _Io.reset(avio_alloc_context(buffer, kDatagramSize, 1, &_Socket, nullptr, Socket::Send, nullptr));
+        _Io.reset(avio_alloc_context(buffer, kDatagramSize, 1, this, nullptr, collect, nullptr));
         AVFormatContext* output = nullptr;
         avformat_alloc_output_context2(&output, nullptr, "mpegts", nullptr);
         _Output.reset(output);
         output->pb = _Io.get();
         avcodec_parameters_copy(avformat_new_stream(output, nullptr)->codecpar, &codec);
-        Require(avformat_write_header(output, nullptr) >= 0, "begin its stream");
+        Dictionary options;
+        if (_Options.stated_lengths) options.Set("omit_video_pes_length", "0");
+        Require(avformat_write_header(output, options.Address()) >= 0, "begin its stream");
     }
 
     void _Set(bool& flag, bool value) {
@@ -154,6 +161,11 @@ private:
         if (_Options.on_send) _Options.on_send(number);
         av_write_frame(_Output.get(), packet.get());
         avio_flush(_Io.get());
+        if (_Options.reshape) _Options.reshape(_Picture, number);
+        for (size_t at = 0; at < _Picture.size(); at += kDatagramSize) {
+            _Socket.Send(std::span(_Picture).subspan(at, std::min<size_t>(kDatagramSize, _Picture.size() - at)));
+        }
+        _Picture.clear();
         ++_Sent;
     }
 
@@ -162,6 +174,7 @@ private:
     std::vector<OwnedPacket> _Packets;
     AVRational _TimeBase{};
     AVRational _Interval{};
+    std::vector<uint8_t> _Picture;  ///< The bytes of the picture that leaves next.
     CustomIoContext _Io;
     OutputContext _Output;
     std::atomic<int> _Sent = 0;
@@ -187,7 +200,7 @@ void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_sec
             std::chrono::duration<double>(now - begin).count() * static_cast<double>(bits_per_second) / 8;
         while (static_cast<double>(sent) < due) {
             const int size = static_cast<int>(random() % kLargest) + 1;
-            Socket::Send(&socket, noise.data() + random() % (noise.size() - kLargest), size);
+            socket.Send(std::span(noise).subspan(random() % (noise.size() - kLargest), size));
             sent += size;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

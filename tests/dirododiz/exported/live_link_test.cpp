@@ -1,5 +1,7 @@
 /// What a live player shows and records when the link to the aircraft fails and comes back.
 #include <filesystem>
+#include <numeric>
+#include <span>
 #include <thread>
 
 #include "live_fixture.h"
@@ -148,6 +150,122 @@ TEST_P(LiveReconnection, ShowsNothingFromBeforeTheOutageAgainAndRecordsEachSideI
         ExpectNoPictureBeforeTheKeyFrame(pictures, after.front());
     }
     for (const int number : shown) EXPECT_THAT(number < kFirstAfter ? before : after, testing::Contains(number));
+}
+
+/// How a sender ends the payload of each picture in its transport stream, and what the link does to it.
+struct Ending {
+    const char* name;
+    bool stated_lengths = false;
+    std::function<void(std::vector<uint8_t>& packets, int number)> reshape;
+};
+
+constexpr int kEndingFrames = 60;
+constexpr size_t kTsPacket = 188;
+constexpr size_t kTsPayload = 184;
+constexpr int kSteadyFrom = 30;
+constexpr int kDamaged = 40;  ///< A key frame, larger than two datagrams.
+
+/// Where the video packets of a picture are. FFmpeg's muxer gives the video stream the number 0x100.
+std::vector<size_t> VideoPackets(const std::vector<uint8_t>& packets) {
+    std::vector<size_t> video;
+    for (size_t at = 0; at + kTsPacket <= packets.size(); at += kTsPacket) {
+        if ((packets[at + 1] & 0x1f) == 0x01 && packets[at + 2] == 0x00) video.push_back(at);
+    }
+    return video;
+}
+
+std::span<const uint8_t> PayloadOf(const uint8_t* packet) {
+    const size_t at = 4 + (packet[3] & 0x20 ? 1 + size_t{packet[4]} : 0);
+    return {packet + at, kTsPacket - at};
+}
+
+/// Whether the packet carries no more than stuffing besides its payload.
+bool OnlyStuffed(const uint8_t* packet) {
+    return !(packet[3] & 0x20) || packet[4] == 0 || (packet[5] & 0x50) == 0;
+}
+
+/// Rewrites a packet with this payload, and stuffing where it does not fill the packet.
+void Refill(uint8_t* packet, std::span<const uint8_t> payload) {
+    const size_t field = kTsPayload - payload.size();
+    packet[3] = static_cast<uint8_t>((packet[3] & 0xcf) | 0x10 | (field > 0 ? 0x20 : 0));
+    std::fill(packet + 4, packet + 4 + field, 0xff);
+    if (field > 0) packet[4] = static_cast<uint8_t>(field - 1);
+    if (field > 1) packet[5] = 0x00;
+    std::copy(payload.begin(), payload.end(), packet + 4 + field);
+}
+
+/// No sign of the end: the last packet is filled up with zeros after the picture.
+void FillLastPacket(std::vector<uint8_t>& packets, int) {
+    uint8_t* last = packets.data() + VideoPackets(packets).back();
+    if (!OnlyStuffed(last)) return;
+    std::vector<uint8_t> payload(PayloadOf(last).begin(), PayloadOf(last).end());
+    payload.resize(kTsPayload, 0);
+    Refill(last, payload);
+}
+
+/// The stuffing of the last packet moves into the second, in the middle of the payload.
+void StuffSecondPacket(std::vector<uint8_t>& packets, int) {
+    const std::vector<size_t> video = VideoPackets(packets);
+    if (video.size() < 3 || !OnlyStuffed(packets.data() + video.back())) return;
+    std::vector<uint8_t> rest;
+    for (size_t index = 1; index < video.size(); ++index) {
+        if (index + 1 < video.size() && (packets[video[index] + 3] & 0x20)) return;
+        const auto payload = PayloadOf(packets.data() + video[index]);
+        rest.insert(rest.end(), payload.begin(), payload.end());
+    }
+    const size_t second = kTsPayload * (video.size() - 1) - rest.size();
+    size_t from = 0;
+    for (size_t index = 1; index < video.size(); ++index) {
+        const size_t size = index == 1 ? kTsPayload - second : kTsPayload;
+        Refill(packets.data() + video[index], std::span(rest).subspan(from, size));
+        from += size;
+    }
+}
+
+class LiveEnding : public LivePlayerTest, public testing::WithParamInterface<Ending> {};
+INSTANTIATE_TEST_SUITE_P(, LiveEnding,
+                         testing::Values(Ending{"Stuffing"}, Ending{"StatedLength", true},
+                                         Ending{"NoSign", false, FillLastPacket},
+                                         Ending{"StuffedWithinThePicture", false, StuffSecondPacket},
+                                         Ending{"LastPacketFull", false,
+                                                [](auto& packets, int number) {
+                                                    if (number == kEndingFrames - 1) FillLastPacket(packets, number);
+                                                }},
+                                         Ending{"DatagramLost", false,
+                                                [](auto& packets, int number) {
+                                                    constexpr auto kDatagram = static_cast<ptrdiff_t>(7 * kTsPacket);
+                                                    if (number != kDamaged) return;
+                                                    ASSERT_GT(std::ssize(packets), 2 * kDatagram);
+                                                    packets.erase(packets.begin() + kDatagram,
+                                                                  packets.begin() + 2 * kDatagram);
+                                                }}),
+                         [](const auto& ending) { return ending.param.name; });
+
+// Each picture is handed on when its end is known from the stream, or else after a moment of silence. The last one has
+// no picture behind it that would end it.
+TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
+    // Slow enough that a loaded machine draws every picture.
+    MakeClip("major.ts", {.frames = kEndingFrames, .frame_rate = {10, 1}});
+    major.emplace(
+        "major.ts",
+        UdpSender::Options{
+            .loop = false, .paused = true, .stated_lengths = GetParam().stated_lengths, .reshape = GetParam().reshape});
+    ASSERT_TRUE(host.Open(major->Url()));
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    major->Resume();
+
+    ASSERT_TRUE(WaitUntil([&] { return major->Finished(); }));
+    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() == kEndingFrames - 1; }));
+    // The host hears of a picture just after it is shown.
+    EXPECT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() == kEndingFrames - 1; }));
+    const std::vector<int> shown = host.PictureNumbers();
+    // None twice, none out of order.
+    EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<>()), shown.end())
+        << testing::PrintToString(shown);
+    // Those of the start, which were read while the stream was examined, may be passed over up to a key frame.
+    std::vector<int> live(kEndingFrames - kSteadyFrom);
+    std::iota(live.begin(), live.end(), kSteadyFrom);
+    EXPECT_THAT(shown, testing::IsSupersetOf(live)) << testing::PrintToString(shown);
 }
 
 using LiveFlood = LivePlayerTest;
