@@ -33,11 +33,12 @@ double ProcessorMs(pid_t process) {
     return 1e3 * static_cast<double>(time.tv_sec) + 1e-6 * static_cast<double>(time.tv_nsec);
 }
 
-Figures Measure(const std::string& command, const std::string& clip, int windows) {
+Figures Measure(const std::string& command, const std::string& clip, int windows,
+                const Test::UdpSender::Options& sending = {}) {
     const Screen screen(windows);
     Test::Process player("exec " + command);
     std::list<WatchedStream> streams;
-    for (int window = 0; window < windows; ++window) streams.emplace_back(clip, screen, window);
+    for (int window = 0; window < windows; ++window) streams.emplace_back(clip, screen, window, sending);
 
     std::this_thread::sleep_for(kWarmUp);
     const auto begin = Clock::now();
@@ -61,21 +62,46 @@ Figures Measure(const std::string& command, const std::string& clip, int windows
     return figures;
 }
 
+constexpr char kPeerDecoding[] = " ! h264parse ! avdec_h264 thread-type=slice ! videoconvert ! ximagesink sync=false";
+constexpr char kEngine[] = "'" LIVE_HOST_PATH "'";
+constexpr int kRtspPort = 8554;
+
 Figures MeasurePeer(const std::string& clip) {
     return Measure("gst-launch-1.0 udpsrc buffer-size=1024000 port=" + std::to_string(WatchedStream::Port(0)) +
-                       " ! tsdemux latency=0 ! h264parse ! avdec_h264 thread-type=slice ! videoconvert"
-                       " ! ximagesink sync=false",
+                       " ! tsdemux latency=0" + kPeerDecoding,
                    clip, 1);
 }
 
 Figures MeasureEngine(const std::string& clip, int players) {
-    std::string command = "'" LIVE_HOST_PATH "'";
+    std::string command = kEngine;
     for (int i = 0; i < players; ++i) command += " udp://127.0.0.1:" + std::to_string(WatchedStream::Port(i));
     return Measure(command, clip, players);
 }
 
+/// Through a server that relays the stream as it comes. The server's own delay is part of the figure.
+enum class Relay { RtspOverTcp, RtspOverUdp, Rtmp };
+
+Figures MeasureRelayed(Relay relay, bool peer, const std::string& clip) {
+    if (relay == Relay::Rtmp) {
+        const Test::RtmpServer server;
+        const std::string url = server.Url("flight");
+        const std::string command =
+            peer ? "gst-launch-1.0 rtmpsrc location=" + url + " ! flvdemux" + kPeerDecoding : kEngine + (" " + url);
+        return Measure(command, clip, 1, {.publish = url});
+    }
+    // A payload that states its length leaves the server's demultiplexer at once.
+    const Test::RtspServer server(clip, kRtspPort, false);
+    const std::string url = server.Url();
+    const bool tcp = relay == Relay::RtspOverTcp;
+    const std::string command = peer
+                                    ? "gst-launch-1.0 rtspsrc latency=0 protocols=" + std::string(tcp ? "tcp" : "udp") +
+                                          " location=" + url + " ! rtph264depay" + kPeerDecoding
+                                    : kEngine + std::string(tcp ? " " : " --rtsp-over-udp ") + url;
+    return Measure(command, clip, 1, {.port = kRtspPort, .stated_lengths = true});
+}
+
 Figures PrintRow(const char* name, const Figures& figures) {
-    std::printf("| %-26s | %9.1f ms | %21.1f ms | %12.1f %% | %8.0f MB | %11.0f MB |\n", name, figures.delay_ms,
+    std::printf("| %-32s | %9.1f ms | %21.1f ms | %12.1f %% | %8.0f MB | %11.0f MB |\n", name, figures.delay_ms,
                 figures.processor_ms, figures.shown_percent, figures.memory_mb, figures.private_mb);
     std::fflush(stdout);
     return figures;
@@ -84,14 +110,21 @@ Figures PrintRow(const char* name, const Figures& figures) {
 void Run() {
     const std::string clip30 = MakeNumberedFlight(30), clip60 = MakeNumberedFlight(60);
     std::puts(
-        "| 1080p H.264, 8 Mbit/s, UDP | Median delay | Processor time a picture | Pictures shown | Peak memory |"
+        "| 1080p H.264, 8 Mbit/s            | Median delay | Processor time a picture | Pictures shown | Peak memory |"
         " Private memory |\n"
-        "|----------------------------|-------------:|-------------------------:|---------------:|------------:|"
+        "|----------------------------------|-------------:|-------------------------:|---------------:|------------:|"
         "---------------:|");
-    const Figures peer = PrintRow("GStreamer, 30 fps", MeasurePeer(clip30));
-    const Figures engine = PrintRow("Engine, 30 fps", MeasureEngine(clip30, 1));
-    PrintRow("Engine, 60 fps", MeasureEngine(clip60, 1));
-    const Figures four = PrintRow("Engine, 4 players, 30 fps", MeasureEngine(clip30, 4));
+    const Figures peer = PrintRow("GStreamer, UDP, 30 fps", MeasurePeer(clip30));
+    const Figures engine = PrintRow("Engine, UDP, 30 fps", MeasureEngine(clip30, 1));
+    PrintRow("GStreamer, UDP, 60 fps", MeasurePeer(clip60));
+    PrintRow("Engine, UDP, 60 fps", MeasureEngine(clip60, 1));
+    const Figures four = PrintRow("Engine, 4 players, UDP, 30 fps", MeasureEngine(clip30, 4));
+    PrintRow("GStreamer, RTSP over TCP, 30 fps", MeasureRelayed(Relay::RtspOverTcp, true, clip30));
+    PrintRow("Engine, RTSP over TCP, 30 fps", MeasureRelayed(Relay::RtspOverTcp, false, clip30));
+    PrintRow("GStreamer, RTSP over UDP, 30 fps", MeasureRelayed(Relay::RtspOverUdp, true, clip30));
+    PrintRow("Engine, RTSP over UDP, 30 fps", MeasureRelayed(Relay::RtspOverUdp, false, clip30));
+    PrintRow("GStreamer, RTMP, 30 fps", MeasureRelayed(Relay::Rtmp, true, clip30));
+    PrintRow("Engine, RTMP, 30 fps", MeasureRelayed(Relay::Rtmp, false, clip30));
     std::printf(
         "\nEngine against GStreamer: delay %.2f x, processor time %.2f x, private memory %.2f x (4 players"
         " against 4 receivers: %.2f x)\n",

@@ -61,8 +61,14 @@ int Screen::NumberIn(int window) const {
     });
 }
 
-WatchedStream::WatchedStream(const std::string& clip, const Screen& screen, int window)
-    : _Sender(clip, {.port = Port(window), .on_send = [this](int number) { _OnSend(number); }}),
+WatchedStream::WatchedStream(const std::string& clip, const Screen& screen, int window,
+                             Test::UdpSender::Options sending)
+    : _Sender(clip,
+              [&] {
+                  if (sending.port == Test::UdpSender::Options{}.port) sending.port = Port(window);
+                  sending.on_send = [this](int number) { _OnSend(number); };
+                  return sending;
+              }()),
       _Watcher([this, &screen, window](const std::stop_token& stop) { _Watch(stop, screen, window); }) {}
 
 Sightings WatchedStream::Between(Clock::time_point begin, Clock::time_point end) const {

@@ -48,7 +48,8 @@ struct Sightings {
 /// Sends a numbered flight in an endless loop and notes when each picture appears in one window.
 class WatchedStream {
 public:
-    WatchedStream(const std::string& clip, const Screen& screen, int window);
+    /// To `Port(window)` unless `sending` says otherwise.
+    WatchedStream(const std::string& clip, const Screen& screen, int window, Test::UdpSender::Options sending = {});
 
     static int Port(int window) { return 5000 + 2 * window; }
     Test::UdpSender& Sender() { return _Sender; }

@@ -35,6 +35,8 @@ public:
         /// Changes the transport packets of a picture, given with its place in the clip, before they leave in
         /// datagrams of seven.
         std::function<void(std::vector<uint8_t>& packets, int number)> reshape;
+        /// An RTMP URL to publish the pictures at instead, as FLV.
+        std::string publish;
     };
 
     explicit UdpSender(const std::string& clip, int port = 5000);
@@ -97,7 +99,8 @@ private:
 /// Each `Start` reads the file anew.
 class RtspServer : public Server {
 public:
-    explicit RtspServer(const std::string& clip, int port = 8554);
+    /// Without its camera, it serves the MPEG-TS that comes to the UDP port of its own number, of the clip's codec.
+    explicit RtspServer(const std::string& clip, int port = 8554, bool camera = true);
     std::string Url() const;
 };
 

@@ -36,8 +36,8 @@ std::string Nginx(int port, const std::string& modules, const std::string& servi
     return "exec nginx -e stderr -p \"$PWD\" -c " + name + ".conf";
 }
 
-std::string RtspCommand(const std::string& clip, int port) {
-    return "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(port);
+std::string RtspCommand(const std::string& clip, int port, bool camera = true) {
+    return "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(port) + (camera ? "" : " no-camera");
 }
 
 /// Raises one end of the cable to a remote server, and routes multicast over it.
@@ -94,7 +94,8 @@ void Server::Thaw() {
     _Process.value().Signal(SIGCONT);
 }
 
-RtspServer::RtspServer(const std::string& clip, int port) : Server(port, RtspCommand(clip, port)) {}
+RtspServer::RtspServer(const std::string& clip, int port, bool camera)
+    : Server(port, RtspCommand(clip, port, camera)) {}
 
 std::string RtspServer::Url() const {
     return Origin("rtsp", _Port) + "/clip";

@@ -111,6 +111,7 @@ private:
     }
 
     void _OpenOutput(const AVCodecParameters& codec) {
+        if (!_Options.publish.empty()) return _OpenPublication(codec);
         const auto collect = [](void* self, uint8_t* data, int size) {
             auto& picture = static_cast<Stream*>(self)->_Picture;
             picture.insert(picture.end(), data, data + size);
@@ -126,6 +127,18 @@ private:
         Dictionary options;
         if (_Options.stated_lengths) options.Set("omit_video_pes_length", "0");
         Require(avformat_write_header(output, options.Address()) >= 0, "begin its stream");
+    }
+
+    void _OpenPublication(const AVCodecParameters& codec) {
+        AVFormatContext* output = nullptr;
+        avformat_alloc_output_context2(&output, nullptr, "flv", _Options.publish.c_str());
+        _Output.reset(output);
+        AVIOContext* connection = nullptr;
+        Require(avio_open(&connection, _Options.publish.c_str(), AVIO_FLAG_WRITE) >= 0, "publish");
+        _Connection.reset(connection);
+        output->pb = connection;
+        avcodec_parameters_copy(avformat_new_stream(output, nullptr)->codecpar, &codec);
+        Require(avformat_write_header(output, nullptr) >= 0, "begin its publication");
     }
 
     void _Set(bool& flag, bool value) {
@@ -160,7 +173,7 @@ private:
 
         if (_Options.on_send) _Options.on_send(number);
         av_write_frame(_Output.get(), packet.get());
-        avio_flush(_Io.get());
+        avio_flush(_Output->pb);
         if (_Options.reshape) _Options.reshape(_Picture, number);
         for (size_t at = 0; at < _Picture.size(); at += kDatagramSize) {
             _Socket.Send(std::span(_Picture).subspan(at, std::min<size_t>(kDatagramSize, _Picture.size() - at)));
@@ -176,6 +189,7 @@ private:
     AVRational _Interval{};
     std::vector<uint8_t> _Picture;  ///< The bytes of the picture that leaves next.
     CustomIoContext _Io;
+    OpenedIoContext _Connection;
     OutputContext _Output;
     std::atomic<int> _Sent = 0;
 

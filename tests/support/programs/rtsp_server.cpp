@@ -1,6 +1,8 @@
-// Serves a clip as a live stream, in an endless loop, at rtsp://127.0.0.1:PORT/clip.
+// Serves a clip as a live stream, in an endless loop, at rtsp://127.0.0.1:PORT/clip; with no-camera, what comes to
+// the UDP port PORT instead.
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <gst/rtsp-server/rtsp-server.h>
@@ -23,8 +25,8 @@ bool IsHevc(const char* clip) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "Usage: rtsp_server CLIP PORT\n";
+    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "no-camera")) {
+        std::cerr << "Usage: rtsp_server CLIP PORT [no-camera]\n";
         return 2;
     }
     const std::string port = argv[2];
@@ -32,7 +34,8 @@ int main(int argc, char** argv) {
     gst_init(nullptr, nullptr);
 
     // The camera behind the server. It uses the UDP port of the same number.
-    const ZEL::Test::UdpSender camera(argv[1], std::stoi(port));
+    std::optional<ZEL::Test::UdpSender> camera;
+    if (argc == 3) camera.emplace(argv[1], std::stoi(port));
     const std::string pipeline = "( udpsrc port=" + port + " buffer-size=4000000 caps=video/mpegts,systemstream=true" +
                                  " ! tsdemux latency=0 ! " + codec + "parse ! rtp" + codec + "pay name=pay0 )";
 
