@@ -67,9 +67,7 @@ std::span<const uint8_t> PesEndMarker::Mark(std::span<const uint8_t> datagram) {
 std::span<const uint8_t> PesEndMarker::EndAfterSilence() {
     _Marked.clear();
     for (auto& [pid, stream] : _Streams) {
-        if (!stream.open) continue;
-        _AppendEnd(pid, stream);
-        stream.open = false;
+        if (stream.open) _AppendEnd(pid, stream);
     }
     return _Marked;
 }
@@ -96,6 +94,11 @@ void PesEndMarker::_OnPacket(std::span<const uint8_t> packet) {
         // Lost bytes would hide where the payload ended.
         if (!continuous) stream.intact = false;
         if (continuous && stream.last_stuffed && stream.intact) stream.trust = Trust::Never;
+        if (stream.marked) {
+            _Marked.resize(_Marked.size() - kTransportPacketSize);
+            stream.last_continuity = continuity;
+            return;
+        }
     }
 
     const auto known = _Streams.find(pid);
@@ -103,10 +106,7 @@ void PesEndMarker::_OnPacket(std::span<const uint8_t> packet) {
     Stream& stream = known->second;
     stream.last_continuity = continuity;
     stream.last_stuffed = stuffed;
-    if (stuffed && stream.open && stream.trust == Trust::Trusted) {
-        _AppendEnd(pid, stream);
-        stream.open = false;
-    }
+    if (stuffed && stream.open && stream.trust == Trust::Trusted) _AppendEnd(pid, stream);
 }
 
 void PesEndMarker::_OnStart(uint16_t pid, std::span<const uint8_t> packet, std::span<const uint8_t> payload,
@@ -130,6 +130,7 @@ void PesEndMarker::_OnStart(uint16_t pid, std::span<const uint8_t> packet, std::
     stream.stream_id = payload[3];
     const bool unstated_length = payload[4] == 0 && payload[5] == 0;
     stream.open = unstated_length;
+    stream.marked = false;
     stream.intact = unstated_length;
     stream.key = IsRandomAccess(packet, packet[3] & 0x20);
 
@@ -142,7 +143,9 @@ void PesEndMarker::_OnStart(uint16_t pid, std::span<const uint8_t> packet, std::
     if (dts >= 0) stream.last_dts = dts;
 }
 
-void PesEndMarker::_AppendEnd(uint16_t pid, const Stream& stream) {
+void PesEndMarker::_AppendEnd(uint16_t pid, Stream& stream) {
+    stream.open = false;
+    stream.marked = true;
     const size_t stuffing = kTransportPacketSize - kHeaderSize - 1 - kEmptyPayloadSize;
     const size_t at = _Marked.size();
     _Marked.resize(at + kTransportPacketSize, 0xff);
@@ -153,7 +156,6 @@ void PesEndMarker::_AppendEnd(uint16_t pid, const Stream& stream) {
     packet[3] = static_cast<uint8_t>(0x30 | stream.last_continuity);
     packet[4] = static_cast<uint8_t>(stuffing);
     packet[5] = 0x80;  // discontinuity: the repeated counter is no loss
-    // A stated length of nothing: bytes of the old payload that might still come are dropped, not read as a new one.
     constexpr uint8_t kEmptyPayload[] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x03, 0x80, 0x00, 0x00};
     std::copy(std::begin(kEmptyPayload), std::end(kEmptyPayload), packet.end() - kEmptyPayloadSize);
     packet[kTransportPacketSize - kEmptyPayloadSize + 3] = stream.stream_id;

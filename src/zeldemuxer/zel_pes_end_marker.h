@@ -17,8 +17,9 @@ namespace ZEL::Demuxer {
 /// followed by more of the same payload; a stream that breaks that habit is never trusted again. A payload whose
 /// header states its length is handed over by FFmpeg itself. The end is marked by an empty payload of the same
 /// stream, which FFmpeg takes for the start of the next one and drops; its continuity counter repeats the one before,
-/// with the discontinuity flag set, so that no bytes count as lost. Bytes that are not whole transport packets pass
-/// unchanged.
+/// with the discontinuity flag set, so that no bytes count as lost. What comes of a payload after its mark (the rest
+/// of a picture that a silence has cut short, or of one whose stuffing lied) is dropped: FFmpeg would make a picture
+/// without a time stamp of it. Bytes that are not whole transport packets pass unchanged.
 class PesEndMarker {
 public:
     /// The bytes to read in place of a datagram: the same, each end of a payload followed by its mark. Valid until the
@@ -41,6 +42,7 @@ private:
         uint8_t last_continuity = 0;
         Trust trust = Trust::Learning;
         bool open = false;          ///< A payload of unstated length has begun and not been marked.
+        bool marked = false;        ///< The payload since the latest start has been marked; its rest is dropped.
         bool intact = false;        ///< Nothing of the payload of unstated length that began last has been lost.
         bool key = false;           ///< The open payload begins a key frame.
         bool last_stuffed = false;  ///< The latest packet was stuffed.
@@ -51,7 +53,7 @@ private:
 
     void _OnPacket(std::span<const uint8_t> packet);
     void _OnStart(uint16_t pid, std::span<const uint8_t> packet, std::span<const uint8_t> payload, bool continuous);
-    void _AppendEnd(uint16_t pid, const Stream& stream);
+    void _AppendEnd(uint16_t pid, Stream& stream);
 
     std::map<uint16_t, Stream> _Streams;  ///< Video streams by their packet number.
     std::vector<uint8_t> _Marked;

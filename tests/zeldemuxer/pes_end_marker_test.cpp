@@ -84,7 +84,8 @@ private:
 struct StreamKind {
     const char* name;
     std::vector<Payload> payloads;
-    std::vector<int> marked;  ///< The payloads after whose packets a mark comes.
+    std::vector<int> marked;    ///< The payloads after whose packets a mark comes.
+    std::vector<int> cut = {};  ///< Those of them whose rest comes after the mark.
 };
 
 std::vector<Payload> Pictures(int count, const std::function<void(int, Payload&)>& change = {}) {
@@ -111,8 +112,10 @@ const StreamKind kStreamKinds[] = {
     {"SmallPictures", Pictures(20, [](int, Payload& p) { p.size = 50; }), Range(15, 20)},
     {"StuffedWithinAKeyFrame", Pictures(30, [](int i, Payload& p) { p.stuffed_within = i % 10 == 0 ? 1 : -1; }), {}},
     // Trusted by then, it is cut there once, and never again.
-    {"StuffedWithinALaterPicture", Pictures(30, [](int i, Payload& p) { p.stuffed_within = i == 20 ? 2 : -1; }),
-     Range(15, 21)},
+    {"StuffedWithinALaterPicture",
+     Pictures(30, [](int i, Payload& p) { p.stuffed_within = i == 20 ? 2 : -1; }),
+     Range(15, 21),
+     {20}},
     // A lost last packet hides an end too.
     {"LostPackets", Pictures(20, [](int i, Payload& p) { p.lost = i == 5 || i == 18 ? 2
                                                                   : i == 8          ? 5
@@ -129,28 +132,33 @@ INSTANTIATE_TEST_SUITE_P(, PesEndMarker, testing::ValuesIn(kStreamKinds),
 TEST_P(PesEndMarker, MarksTheEndsOfPicturesOnlyWhereTheStreamHasShownThatItsStuffingEndsThem) {
     Demuxer::PesEndMarker marker;
     TransportSender sender;
-    std::vector<int> marked;
+    std::vector<int> marked, cut;
     for (size_t index = 0; index < GetParam().payloads.size(); ++index) {
         const Bytes sent = sender.Send(GetParam().payloads[index]);
         const auto read = marker.Mark(sent);
-        // The sent packets, in their order, each mark a whole empty payload of the stream with the same counter.
-        size_t from = 0;
-        for (size_t at = 0; at < read.size(); at += kPacket) {
-            const auto packet = read.subspan(at, kPacket);
-            if (from < sent.size() && std::equal(packet.begin(), packet.end(), sent.begin() + from)) {
-                from += kPacket;
-                continue;
-            }
-            ASSERT_GT(from, 0u);
-            EXPECT_EQ(packet[1], 0x41);
-            EXPECT_EQ(packet[2], 0x00);
-            EXPECT_EQ(packet[3] & 0x0f, sent[from - kPacket + 3] & 0x0f);
-            EXPECT_THAT(packet.last(9), testing::ElementsAre(0, 0, 1, 0xe0, 0, 3, 0x80, 0, 0));
-            marked.push_back(static_cast<int>(index));
+        // The sent packets, then perhaps a mark: a whole empty payload of the stream with the same counter as the
+        // packet before it, after which the rest of the payload is dropped.
+        size_t same = 0;
+        while (same < std::min(read.size(), sent.size()) &&
+               std::equal(sent.begin() + same, sent.begin() + same + kPacket, read.begin() + same)) {
+            same += kPacket;
         }
-        EXPECT_EQ(from, sent.size());
+        if (same == read.size()) {
+            EXPECT_EQ(same, sent.size());
+            continue;
+        }
+        ASSERT_GT(same, 0u);
+        ASSERT_EQ(read.size(), same + kPacket);
+        const auto mark = read.last(kPacket);
+        EXPECT_EQ(mark[1], 0x41);
+        EXPECT_EQ(mark[2], 0x00);
+        EXPECT_EQ(mark[3] & 0x0f, sent[same - kPacket + 3] & 0x0f);
+        EXPECT_THAT(std::vector(mark.end() - 9, mark.end()), testing::ElementsAre(0, 0, 1, 0xe0, 0, 3, 0x80, 0, 0));
+        marked.push_back(static_cast<int>(index));
+        if (same < sent.size()) cut.push_back(static_cast<int>(index));
     }
     EXPECT_EQ(marked, GetParam().marked);
+    EXPECT_EQ(cut, GetParam().cut);
 }
 
 TEST(PesEndMarkerSilence, EndsThePictureInProgressOnceAfterTwoPictureIntervals) {
@@ -184,17 +192,28 @@ struct Reading {
     std::vector<size_t> given;  ///< Datagrams given to the reader when each picture came out.
 };
 
-Reading ReadWithFfmpeg(const std::vector<Bytes>& datagrams, Demuxer::PesEndMarker* marker) {
+/// With a silence before the datagram of this index.
+Reading ReadWithFfmpeg(const std::vector<Bytes>& datagrams, Demuxer::PesEndMarker* marker,
+                       size_t silence_before = SIZE_MAX) {
     struct Source {
         const std::vector<Bytes>& datagrams;
         Demuxer::PesEndMarker* marker;
+        size_t silence_before;
         size_t given = 0;
-    } source{datagrams, marker};
+    } source{datagrams, marker, silence_before};
     const auto read = [](void* opaque, uint8_t* target, int size) {
         auto& from = *static_cast<Source*>(opaque);
-        if (from.given == from.datagrams.size()) return AVERROR_EOF;
-        const Bytes& datagram = from.datagrams[from.given++];
-        const auto bytes = from.marker ? from.marker->Mark(datagram) : std::span<const uint8_t>(datagram);
+        std::span<const uint8_t> bytes;
+        if (from.given == from.silence_before) {
+            from.silence_before = SIZE_MAX;
+            bytes = from.marker->EndAfterSilence();
+        }
+        // A datagram may be dropped whole.
+        while (bytes.empty()) {
+            if (from.given == from.datagrams.size()) return AVERROR_EOF;
+            const Bytes& datagram = from.datagrams[from.given++];
+            bytes = from.marker ? from.marker->Mark(datagram) : std::span<const uint8_t>(datagram);
+        }
         EXPECT_LE(bytes.size(), static_cast<size_t>(size));
         std::copy(bytes.begin(), bytes.end(), target);
         return static_cast<int>(bytes.size());
@@ -252,6 +271,32 @@ TEST(PesEndMarkerReading, HandsEachPictureOverWithItsLastDatagramAndChangesNone)
         EXPECT_EQ(unmarked.given[index], last_of_picture[index] + 2) << index;  // the next picture's first datagram
         EXPECT_EQ(marked.given[index], last_of_picture[index] + 1) << index;
     }
+}
+
+// A picture that a silence has cut short is shown as far as it came; what comes of it later is dropped, and the next
+// picture is whole.
+TEST(PesEndMarkerReading, DropsWhatComesOfAPictureAfterTheSilenceThatEndedIt) {
+    constexpr size_t kCut = 20;  // a key frame, of several datagrams
+    const std::string clip = MakeClip("clip.ts", {.frames = 40});
+    std::vector<size_t> last_of_picture;
+    const std::string bytes = ReadFile(clip);
+    const std::vector<Bytes> datagrams = Datagrams(Bytes(bytes.begin(), bytes.end()), last_of_picture);
+    ASSERT_GT(last_of_picture[kCut], last_of_picture[kCut - 1] + 2);
+
+    const Reading whole = ReadWithFfmpeg(datagrams, nullptr);
+    Demuxer::PesEndMarker marker;
+    const Reading cut = ReadWithFfmpeg(datagrams, &marker, last_of_picture[kCut - 1] + 2);
+    ASSERT_EQ(cut.pictures.size(), whole.pictures.size());
+    EXPECT_EQ(cut.pts, whole.pts);
+    for (size_t index = 0; index < whole.pictures.size(); ++index) {
+        if (index != kCut) {
+            EXPECT_EQ(cut.pictures[index], whole.pictures[index]) << index;
+        }
+    }
+    const Bytes& part = cut.pictures[kCut];
+    ASSERT_LT(part.size(), whole.pictures[kCut].size());
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.pictures[kCut].begin()));
+    EXPECT_EQ(cut.given[kCut], last_of_picture[kCut - 1] + 2);
 }
 
 }  // namespace
