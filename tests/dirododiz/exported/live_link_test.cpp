@@ -157,6 +157,7 @@ struct Ending {
     const char* name;
     bool stated_lengths = false;
     std::function<void(std::vector<uint8_t>& packets, int number)> reshape;
+    bool multicast = false;  ///< Over an adapter of its own, to a group.
 };
 
 constexpr int kEndingFrames = 60;
@@ -224,8 +225,8 @@ void StuffSecondPacket(std::vector<uint8_t>& packets, int) {
 
 class LiveEnding : public LivePlayerTest, public testing::WithParamInterface<Ending> {};
 INSTANTIATE_TEST_SUITE_P(, LiveEnding,
-                         testing::Values(Ending{"Stuffing"}, Ending{"StatedLength", true},
-                                         Ending{"NoSign", false, FillLastPacket},
+                         testing::Values(Ending{"Stuffing"}, Ending{"StuffingToAGroup", false, {}, true},
+                                         Ending{"StatedLength", true}, Ending{"NoSign", false, FillLastPacket},
                                          Ending{"StuffedWithinThePicture", false, StuffSecondPacket},
                                          Ending{"LastPacketFull", false,
                                                 [](auto& packets, int number) {
@@ -246,10 +247,14 @@ INSTANTIATE_TEST_SUITE_P(, LiveEnding,
 TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
     // Slow enough that a loaded machine draws every picture.
     MakeClip("major.ts", {.frames = kEndingFrames, .frame_rate = {10, 1}});
-    major.emplace(
-        "major.ts",
-        UdpSender::Options{
-            .loop = false, .paused = true, .stated_lengths = GetParam().stated_lengths, .reshape = GetParam().reshape});
+    std::optional<NetworkLink> link;
+    UdpSender::Options sending{
+        .loop = false, .paused = true, .stated_lengths = GetParam().stated_lengths, .reshape = GetParam().reshape};
+    if (GetParam().multicast) {
+        sending.host = "239.1.1.1";
+        sending.adapters = {link.emplace("radio", "10.9.0.1").FarEnd()};
+    }
+    major.emplace("major.ts", sending);
     ASSERT_TRUE(host.Open(major->Url()));
     ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
     major->Resume();
