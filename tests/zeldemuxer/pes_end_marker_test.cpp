@@ -299,5 +299,25 @@ TEST(PesEndMarkerReading, DropsWhatComesOfAPictureAfterTheSilenceThatEndedIt) {
     EXPECT_EQ(cut.given[kCut], last_of_picture[kCut - 1] + 2);
 }
 
+// The rest of a picture whose start is lost would follow a mark, and FFmpeg would make a picture without a time stamp
+// of it.
+TEST(PesEndMarkerReading, LosesOnlyThePictureWhoseStartIsLost) {
+    constexpr size_t kLost = 30;
+    const std::string clip = MakeClip("clip.ts", {.frames = 40});
+    std::vector<size_t> last_of_picture;
+    const std::string bytes = ReadFile(clip);
+    std::vector<Bytes> datagrams = Datagrams(Bytes(bytes.begin(), bytes.end()), last_of_picture);
+    const Reading whole = ReadWithFfmpeg(datagrams, nullptr);
+    ASSERT_GT(last_of_picture[kLost], last_of_picture[kLost - 1] + 1);
+    datagrams.erase(datagrams.begin() + static_cast<ptrdiff_t>(last_of_picture[kLost - 1]) + 1);
+
+    Demuxer::PesEndMarker marker;
+    const Reading lossy = ReadWithFfmpeg(datagrams, &marker);
+    std::vector<Bytes> expected = whole.pictures;
+    expected.erase(expected.begin() + kLost);
+    EXPECT_EQ(lossy.pictures, expected);
+    EXPECT_THAT(lossy.pts, testing::Not(testing::Contains(AV_NOPTS_VALUE)));
+}
+
 }  // namespace
 }  // namespace ZEL::Test
