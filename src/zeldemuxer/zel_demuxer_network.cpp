@@ -251,11 +251,10 @@ void VDemuxerNetwork::_FollowNewProgram(Session& session) {
 }
 
 void VDemuxerNetwork::_OnRead(Session& session, const Packet& packet) {
-    // Over UDP a picture is read only when the next one begins, so there the time that it came tells.
+    // Over UDP a picture may be read only when the next one begins, so there the time that it came tells.
     if (!session.udp && SilentFor() > StallWatchdog::kStallAfter) session.after_gap = true;
     _Watchdog.NotePacket();
-    // An empty one is the rest of a picture that a silence has ended, which the end's mark has dropped.
-    if (packet->stream_index != session.video_index || packet->size == 0) return;
+    if (packet->stream_index != session.video_index) return;
     if (!session.splitter) return _OnPicture(session, packet);
     for (Packet& picture : session.splitter->Split(packet)) _OnPicture(session, std::move(picture));
 }
