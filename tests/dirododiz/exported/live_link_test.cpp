@@ -1,5 +1,7 @@
 /// What a live player shows and records when the link to the aircraft fails and comes back.
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <thread>
@@ -276,11 +278,17 @@ TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
 using LiveFlood = LivePlayerTest;
 
 TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
-    std::atomic<bool> flooded = false;
-    std::atomic<int> key_frame = -1;
+    // The sender outlives this body, and goes on telling of the pictures that leave.
+    struct Watch {
+        std::atomic<bool> flooded = false;
+        std::atomic<int> key_frame = -1;
+    };
+    const auto watch = std::make_shared<Watch>();
+    std::atomic<bool>& flooded = watch->flooded;
+    std::atomic<int>& key_frame = watch->key_frame;
     MakeClip("major.ts", {.frames = kFrames, .gop = kGop});
-    major.emplace("major.ts", UdpSender::Options{.on_send = [&](int number) {
-                      if (flooded && key_frame < 0 && number % kGop == 0) key_frame = number;
+    major.emplace("major.ts", UdpSender::Options{.on_send = [watch](int number) {
+                      if (watch->flooded && watch->key_frame < 0 && number % kGop == 0) watch->key_frame = number;
                   }});
     ASSERT_TRUE(host.Open(major->Url()));
     host->SetHideInterruptScreen(true);
