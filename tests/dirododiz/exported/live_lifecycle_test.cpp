@@ -184,13 +184,21 @@ TEST_F(LiveLifecycle, RunsBesideAnotherPlayerWithARecordingOfItsOwn) {
     }
 }
 
-TEST_F(LiveLifecycle, ShowsTheMulticastOfTheAdapterThatTheHostNames) {
-    const NetworkLink white("white", "10.1.0.1");
-    const NetworkLink red("red", "10.2.0.1");
-    major.emplace(MakeClip("white.ts", {.paint = PaintSolid(235)}),
-                  UdpSender::Options{.host = "239.1.1.1", .adapters = {white.FarEnd()}});
-    sub.emplace(MakeClip("red.ts", {.paint = PaintSolid(81, 90, 240)}),
-                UdpSender::Options{.host = "239.1.1.1", .adapters = {red.FarEnd()}});
+/// One group, white on one adapter and red on another.
+class LiveTwoAdapters : public LivePlayerTest {
+protected:
+    LiveTwoAdapters() {
+        major.emplace(MakeClip("white.ts", {.paint = PaintSolid(235)}),
+                      UdpSender::Options{.host = "239.1.1.1", .adapters = {white.FarEnd()}});
+        sub.emplace(MakeClip("red.ts", {.paint = PaintSolid(81, 90, 240)}),
+                    UdpSender::Options{.host = "239.1.1.1", .adapters = {red.FarEnd()}});
+    }
+
+    const NetworkLink white{"white", "10.1.0.1"};
+    const NetworkLink red{"red", "10.2.0.1"};
+};
+
+TEST_F(LiveTwoAdapters, ShowsTheMulticastOfTheAdapterThatTheHostNames) {
     ASSERT_TRUE(host.Open(major->Url()));
 
     const std::pair<const NetworkLink&, Rgb> turns[] = {{red, {255, 0, 0}}, {white, {255, 255, 255}}};
@@ -203,13 +211,7 @@ TEST_F(LiveLifecycle, ShowsTheMulticastOfTheAdapterThatTheHostNames) {
     }
 }
 
-TEST_F(LiveLifecycle, BeginsAMulticastOnTheAdapterThatItsUrlNames) {
-    const NetworkLink white("white", "10.1.0.1");
-    const NetworkLink red("red", "10.2.0.1");
-    major.emplace(MakeClip("white.ts", {.paint = PaintSolid(235)}),
-                  UdpSender::Options{.host = "239.1.1.1", .adapters = {white.FarEnd()}});
-    sub.emplace(MakeClip("red.ts", {.paint = PaintSolid(81, 90, 240)}),
-                UdpSender::Options{.host = "239.1.1.1", .adapters = {red.FarEnd()}});
+TEST_F(LiveTwoAdapters, BeginsAMulticastOnTheAdapterThatItsUrlNames) {
     const std::pair<const NetworkLink&, Rgb> choices[] = {{red, {255, 0, 0}}, {white, {255, 255, 255}}};
     for (const auto& [link, colour] : choices) {
         SCOPED_TRACE(link.Address());
