@@ -217,7 +217,8 @@ TEST_F(LiveTwoAdapters, BeginsAMulticastOnTheAdapterThatItsUrlNames) {
         SCOPED_TRACE(link.Address());
         ASSERT_TRUE(host.Open("udp://239.1.1.1:5000?localaddr=" + link.Address()));
         ASSERT_TRUE(host.WaitForPictures(10));
-        EXPECT_TRUE(host.window->Pixel(100, 100).Near(colour, 12));
+        // The window shows a picture just after the host hears of it.
+        EXPECT_TRUE(WaitUntil([&] { return host.window->Pixel(100, 100).Near(colour, 12); }));
         host.Close();
     }
 }

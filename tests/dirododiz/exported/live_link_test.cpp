@@ -247,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(, LiveEnding,
 // Each picture is handed on when its end is known from the stream, or else after a moment of silence. The last one has
 // no picture behind it that would end it.
 TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a player under the thread sanitizer does not draw every picture in real time";
+#endif
     // Slow enough that a loaded machine draws every picture.
     MakeClip("major.ts", {.frames = kEndingFrames, .frame_rate = {10, 1}});
     std::optional<NetworkLink> link;
@@ -278,6 +281,9 @@ TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
 using LiveFlood = LivePlayerTest;
 
 TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a player under the thread sanitizer does not keep up with a flood of 200 Mbit/s";
+#endif
     // The sender outlives this body, and goes on telling of the pictures that leave.
     struct Watch {
         std::atomic<bool> flooded = false;
