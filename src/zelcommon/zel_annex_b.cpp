@@ -29,7 +29,30 @@ Packet Prepended(std::span<const uint8_t> sets, const Packet& packet) {
     return result;
 }
 
+/// The units of start-code extradata without the zero bytes that follow each; other extradata as one unit.
+std::vector<std::span<const uint8_t>> UnitsOf(std::span<const uint8_t> extradata) {
+    if (extradata.empty() || IsAvcc(extradata)) return {extradata};
+    std::vector<std::span<const uint8_t>> units;
+    size_t begin = 0;
+    const auto add = [&](size_t end) {
+        while (end > begin && extradata[end - 1] == 0) --end;
+        if (end > begin) units.push_back(extradata.subspan(begin, end - begin));
+    };
+    for (size_t at = 2; at < extradata.size(); ++at) {
+        if (extradata[at] == 1 && extradata[at - 1] == 0 && extradata[at - 2] == 0) {
+            add(at - 2);
+            begin = at + 1;
+        }
+    }
+    add(extradata.size());
+    return units;
+}
+
 }  // namespace
+
+bool HoldSameParameterSets(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    return std::ranges::equal(UnitsOf(a), UnitsOf(b), [](auto x, auto y) { return std::ranges::equal(x, y); });
+}
 
 Packet WithParameterSets(const Packet& packet, const AVCodecParameters& stream) {
     const std::span<const uint8_t> extradata(stream.extradata, static_cast<size_t>(stream.extradata_size));

@@ -16,6 +16,10 @@ namespace ZEL {
 /// hold the parameter sets themselves.
 Packet WithParameterSets(const Packet& packet, const AVCodecParameters& stream);
 
+/// Whether two extradata of a stream hold the same parameter sets. Extradata with start codes is taken from a packet,
+/// and the zero bytes that end a unit there belong to no unit: where the packet happened to end decides them.
+bool HoldSameParameterSets(std::span<const uint8_t> a, std::span<const uint8_t> b);
+
 /// Brings the packets of one H.264 stream into the form that RTP carries: start codes, and parameter sets in the stream
 /// itself. One thread uses it.
 ///

@@ -84,5 +84,25 @@ TEST(AnnexB, StartCodesAreTakenForLengthsOnlyWhenTheExtradataHasLengths) {
     }
 }
 
+TEST(AnnexB, ParameterSetsAreTheSameWhateverZeroBytesFollowTheirUnits) {
+    // As two links of one multicast stream took them from packets that ended in different places.
+    const std::vector<uint8_t> sets{0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80};
+    std::vector<uint8_t> zero_after = sets;
+    zero_after.push_back(0);
+    const std::vector<uint8_t> short_codes{0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80};
+    const std::vector<uint8_t> other_pps{0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x81};
+    const std::vector<uint8_t> sps_only{0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E};
+    const std::vector<uint8_t> lengths{1, 0x42, 0xC0, 0x1E, 0xFF, 0xE1, 0, 4, 0x67, 0x42, 0xC0, 0x1E, 0};
+    const std::vector<uint8_t> lengths_without_zero(lengths.begin(), lengths.end() - 1);
+
+    EXPECT_TRUE(HoldSameParameterSets(sets, zero_after));
+    EXPECT_TRUE(HoldSameParameterSets(zero_after, short_codes));
+    EXPECT_FALSE(HoldSameParameterSets(sets, other_pps));
+    EXPECT_FALSE(HoldSameParameterSets(sets, sps_only));
+    EXPECT_FALSE(HoldSameParameterSets(sets, {}));
+    // A length-prefixed record ends with its last unit; a byte more or less is another record.
+    EXPECT_FALSE(HoldSameParameterSets(lengths, lengths_without_zero));
+}
+
 }  // namespace
 }  // namespace ZEL::Test

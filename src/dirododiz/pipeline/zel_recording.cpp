@@ -1,15 +1,15 @@
 #include "dirododiz/pipeline/zel_recording.h"
 
-#include <algorithm>
-
 #include <zel/config.h>
+
+#include "zelcommon/zel_annex_b.h"
 
 namespace ZEL {
 namespace {
 
 bool IsSameStream(const AVCodecParameters& a, const AVCodecParameters& b) {
-    return a.codec_id == b.codec_id &&
-           std::equal(a.extradata, a.extradata + a.extradata_size, b.extradata, b.extradata + b.extradata_size);
+    return a.codec_id == b.codec_id && HoldSameParameterSets({a.extradata, static_cast<size_t>(a.extradata_size)},
+                                                             {b.extradata, static_cast<size_t>(b.extradata_size)});
 }
 
 }  // namespace
