@@ -3,6 +3,7 @@
 #include "zelcommon/zel_exception.h"
 #include "zeldemuxer/zel_demuxer_file.h"
 #include "zeldemuxer/zel_demuxer_network.h"
+#include "zeldemuxer/zel_demuxer_rtsp.h"
 #include "zeldemuxer/zel_demuxer_webrtc.h"
 
 namespace ZEL::Demuxer {
@@ -43,6 +44,8 @@ std::shared_ptr<VDemuxer> VDemuxer::CreateInstance(const std::string& url, InitP
     switch (ClassifyUrl(url)) {
         case ProtocolClass::File:
             return std::make_shared<VDemuxerFile>(url, std::move(parameter));
+        case ProtocolClass::Rtsp:
+            return std::make_shared<VDemuxerRtsp>(url, std::move(parameter));
         case ProtocolClass::WebRtc:
             return std::make_shared<VDemuxerWebRtcImpl>(url, std::move(parameter));
         default:

@@ -12,7 +12,7 @@
 
 namespace ZEL::Demuxer {
 
-/// Reads a UDP, RTSP or RTMP input with FFmpeg on a thread of its own, and watches it for stalls.
+/// Reads a UDP or RTMP input with FFmpeg on a thread of its own, and watches it for stalls.
 class VDemuxerNetwork final : public VDemuxerLive {
 public:
     VDemuxerNetwork(std::string url, InitParameter parameter);

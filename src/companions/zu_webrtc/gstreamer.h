@@ -1,53 +1,21 @@
-/// GStreamer's objects as owning types, and its start.
+/// GStreamer as WebRTC uses it: the shared owning types, and the start that checks for WebRTC's own elements.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #define GST_USE_UNSTABLE_API
-#include <gst/gst.h>
 #include <gst/webrtc/webrtc.h>
 
-#include "platform/owned.h"
+#include "platform/gstreamer/gstreamer.h"
 
 namespace ZEL::Rtc {
 
-template <typename T>
-using Object = Owned<T, g_object_unref>;
+using Platform::Gst::Caps;
+using Platform::Gst::FindElements;
+using Platform::Gst::GetProperty;
+using Platform::Gst::GlibError;
+using Platform::Gst::GlibText;
+using Platform::Gst::Object;
 
-inline void UnrefCaps(GstCaps* caps) {
-    gst_caps_unref(caps);
-}
-
-using Caps = Owned<GstCaps, UnrefCaps>;
 using Description = Owned<GstWebRTCSessionDescription, gst_webrtc_session_description_free>;
-using GlibText = Owned<char, g_free>;
-
-/// Receives the error of a GLib call.
-class GlibError {
-public:
-    GlibError() = default;
-    GlibError(const GlibError&) = delete;
-    GlibError& operator=(const GlibError&) = delete;
-    ~GlibError() { g_clear_error(&_Error); }
-
-    GError** Address() { return &_Error; }
-    explicit operator bool() const { return _Error != nullptr; }
-    std::string Text() const { return _Error ? _Error->message : "no reason given"; }
-
-private:
-    GError* _Error = nullptr;
-};
-
-template <typename T>
-T GetProperty(void* object, const char* name) {
-    T value{};
-    g_object_get(object, name, &value, nullptr);
-    return value;
-}
-
-/// The elements of one kind in a bin, at any depth.
-std::vector<Object<GstElement>> FindElements(GstElement* bin, const char* factory);
 
 /// Starts GStreamer on first use. Throws `Failure` when it, or one of the plugins that WebRTC needs, is missing.
 void StartGstreamer();

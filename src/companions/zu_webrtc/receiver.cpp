@@ -3,8 +3,6 @@
 #include <span>
 #include <vector>
 
-#include <gst/app/gstappsink.h>
-
 #include "companions/shield.h"
 #include "companions/zu_webrtc/connection.h"
 #include "companions/zu_webrtc/zu_webrtc.h"
@@ -17,20 +15,12 @@ namespace {
 constexpr std::array<uint8_t, 6> kDelimiter{0, 0, 0, 1, 9, 0xF0};  // Its last byte allows any kind of picture.
 constexpr uint64_t kClockRate = 90000;
 
-void UnrefSample(GstSample* sample) {
-    gst_sample_unref(sample);
-}
-
-/// The picture with its delimiter at the end instead of the beginning.
-std::vector<uint8_t> WithClosingDelimiter(GstBuffer* buffer) {
-    const size_t size = gst_buffer_get_size(buffer);
-    const bool delimited = size >= kDelimiter.size() && gst_buffer_memcmp(buffer, 0, kDelimiter.data(), 5) == 0;
-    const size_t offset = delimited ? kDelimiter.size() : 0;
-
-    std::vector<uint8_t> bytes(size - offset + kDelimiter.size());
-    gst_buffer_extract(buffer, offset, bytes.data(), size - offset);
-    std::copy_backward(kDelimiter.begin(), kDelimiter.end(), bytes.end());
-    return bytes;
+/// Moves the picture's delimiter from its beginning to its end.
+void CloseWithDelimiter(std::vector<uint8_t>& bytes) {
+    const bool delimited =
+        bytes.size() >= kDelimiter.size() && std::equal(kDelimiter.begin(), kDelimiter.end() - 1, bytes.begin());
+    if (delimited) bytes.erase(bytes.begin(), bytes.begin() + kDelimiter.size());
+    bytes.insert(bytes.end(), kDelimiter.begin(), kDelimiter.end());
 }
 
 }  // namespace
@@ -51,8 +41,7 @@ private:
     }
 
     void _Prepare(GstElement* webrtc) override {
-        GstAppSinkCallbacks callbacks{.new_sample = _OnSample};
-        gst_app_sink_set_callbacks(GST_APP_SINK(_Element("sink")), &callbacks, this, nullptr);
+        Platform::Gst::OnEachPicture(_Element("sink"), [this](Platform::Gst::Picture picture) { _OnPicture(picture); });
         g_signal_connect(webrtc, "pad-added", G_CALLBACK(_OnPadAdded), _Element("depay"));
 
         const Caps caps(gst_caps_from_string(kVideoCaps));
@@ -66,19 +55,11 @@ private:
         gst_pad_link(pad, Object<GstPad>(gst_element_get_static_pad(depay, "sink")).get());
     }
 
-    static GstFlowReturn _OnSample(GstAppSink* sink, void* receiver) {
-        auto& self = *static_cast<zu_rtc_reciever*>(receiver);
-        const Owned<GstSample, UnrefSample> sample(gst_app_sink_pull_sample(sink));
-        if (!sample) return GST_FLOW_OK;
-        return Shield(GST_FLOW_ERROR, [&] {
-            GstBuffer* const buffer = gst_sample_get_buffer(sample.get());
-            const auto bytes = WithClosingDelimiter(buffer);
-            const auto timestamp = gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), kClockRate, GST_SECOND);
-            const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-            self._UnlessDismantled([&] {
-                if (self.on_packet) self.on_packet(bytes.data(), bytes.size(), timestamp, key, self.packet_user);
-            });
-            return GST_FLOW_OK;
+    void _OnPicture(Platform::Gst::Picture& picture) {
+        CloseWithDelimiter(picture.bytes);
+        const auto timestamp = gst_util_uint64_scale_round(picture.pts, kClockRate, GST_SECOND);
+        _UnlessDismantled([&] {
+            if (on_packet) on_packet(picture.bytes.data(), picture.bytes.size(), timestamp, picture.key, packet_user);
         });
     }
 };

@@ -1,0 +1,388 @@
+#include "zeldemuxer/zel_demuxer_rtsp.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <optional>
+
+#include "zelcommon/zel_annex_b.h"
+#include "zelcommon/zel_exception.h"
+#include "zelcommon/zel_log.h"
+#include "zeldemuxer/zel_ffmpeg_input.h"
+
+namespace ZEL::Demuxer {
+namespace {
+
+namespace Gst = Platform::Gst;
+using Clock = std::chrono::steady_clock;
+
+/// A server that restarts during an outage never closes the old connection, so a long silence counts as its end.
+constexpr std::chrono::seconds kDeadConnectionAfter{15};
+/// How long a packet that is missing is waited for, as FFmpeg's reader waited, before the picture goes on without it.
+/// Packets that come in order pass at once.
+constexpr unsigned kReorderMilliseconds = 100;
+/// A stopped input's teardown goes on by itself after this, so that a server that is away cannot hold up its owner.
+constexpr std::chrono::seconds kTeardownLimit{2};
+constexpr guint64 kTeardownMessageLimit = 100 * GST_MSECOND;
+constexpr int64_t kDefaultBitRate = 5'000'000;
+constexpr AVRational kTimeBase{1, 90000};
+
+/// By `InitParameter::rtsp_transport`: UDP, multicast, TCP. Any other value leaves the choice to the client, which
+/// tries UDP, then TCP.
+constexpr guint kLowerTransports[] = {1, 2, 4};
+constexpr const char* kElements[] = {"rtspsrc", "rtph264depay", "rtph265depay", "capsfilter", "appsink"};
+
+constexpr int kH264Sps = 7, kH264Pps = 8;
+constexpr int kHevcVps = 32, kHevcPps = 34;
+
+/// The RTSP location without user and password, which the client takes apart. A password may hold '@' and ':' as
+/// they are, or escaped.
+struct Location {
+    std::string url;
+    std::string user;
+    std::string password;
+};
+
+Location SplitCredentials(const std::string& url) {
+    constexpr std::string_view kSchemeEnd = "://";
+    const size_t begin = url.find(kSchemeEnd) + kSchemeEnd.size();
+    const size_t end = std::min(url.find_first_of("/?", begin), url.size());
+    const size_t at = url.rfind('@', end);
+    if (at == url.npos || at < begin) return {url};
+    const std::string credentials = url.substr(begin, at - begin);
+    const size_t colon = std::min(credentials.find(':'), credentials.size());
+    const auto unescaped = [](const std::string& text) {
+        const Gst::GlibText plain(g_uri_unescape_string(text.c_str(), nullptr));
+        return plain ? std::string(plain.get()) : text;
+    };
+    return {.url = url.substr(0, begin) + url.substr(at + 1),
+            .user = unescaped(credentials.substr(0, colon)),
+            .password = colon < credentials.size() ? unescaped(credentials.substr(colon + 1)) : ""};
+}
+
+int UnitType(AVCodecID codec, uint8_t header) {
+    return codec == AV_CODEC_ID_HEVC ? (header >> 1) & 0x3F : header & 0x1F;
+}
+
+bool IsParameterSet(AVCodecID codec, int type) {
+    return codec == AV_CODEC_ID_HEVC ? type >= kHevcVps && type <= kHevcPps : type == kH264Sps || type == kH264Pps;
+}
+
+/// The parameter sets among a picture's units, each with a start code of four bytes.
+std::vector<uint8_t> ParameterSetsOf(AVCodecID codec, std::span<const uint8_t> bytes) {
+    std::vector<uint8_t> sets;
+    const auto next_start = [&](size_t from) {
+        for (size_t at = from; at + 2 < bytes.size(); ++at) {
+            if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1) return at;
+        }
+        return bytes.size();
+    };
+    for (size_t start = next_start(0); start < bytes.size();) {
+        const size_t unit = start + 3;
+        const size_t following = next_start(unit);
+        size_t end = following;
+        while (end > unit && bytes[end - 1] == 0) --end;
+        if (end > unit && IsParameterSet(codec, UnitType(codec, bytes[unit]))) {
+            sets.insert(sets.end(), {0, 0, 0, 1});
+            sets.insert(sets.end(), bytes.begin() + unit, bytes.begin() + end);
+        }
+        start = following;
+    }
+    return sets;
+}
+
+void Release(AVCodecParserContext* parser) {
+    av_parser_close(parser);
+}
+
+/// What a picture that brings its parameter sets says of the stream; nothing when it cannot tell.
+std::optional<StreamParameters> Describe(AVCodecID codec, std::span<const uint8_t> sets,
+                                         std::span<const uint8_t> picture) {
+    const Owned<AVCodecParserContext, Release> parser(av_parser_init(codec));
+    const CodecContext context(avcodec_alloc_context3(avcodec_find_decoder(codec)));
+    if (!parser || !context) throw std::bad_alloc();
+    parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+    // The parser's rate counts fields, as a decoder's does.
+    if (codec == AV_CODEC_ID_H264) context->ticks_per_frame = 2;
+
+    std::vector<uint8_t> bytes(picture.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    std::copy(picture.begin(), picture.end(), bytes.begin());
+    uint8_t* out = nullptr;
+    int out_size = 0;
+    av_parser_parse2(parser.get(), context.get(), &out, &out_size, bytes.data(), static_cast<int>(picture.size()),
+                     AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (parser->width < 1 || parser->height < 1) return std::nullopt;
+
+    const auto parameters = std::shared_ptr<AVCodecParameters>(
+        Allocated(avcodec_parameters_alloc()), [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+    parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+    parameters->codec_id = codec;
+    parameters->width = parser->width;
+    parameters->height = parser->height;
+    parameters->format = parser->format;
+    parameters->profile = context->profile;
+    parameters->level = context->level;
+    parameters->extradata = static_cast<uint8_t*>(Allocated(av_mallocz(sets.size() + AV_INPUT_BUFFER_PADDING_SIZE)));
+    parameters->extradata_size = static_cast<int>(sets.size());
+    std::copy(sets.begin(), sets.end(), parameters->extradata);
+    return StreamParameters{.bit_rate = kDefaultBitRate,
+                            .width = parser->width,
+                            .height = parser->height,
+                            .time_base = kTimeBase,
+                            .frame_rate = FrameRateOrDefault(context->framerate),
+                            .codec = parameters};
+}
+
+void AttachParameterSets(AVPacket& packet, const AVCodecParameters& codec) {
+    if (codec.extradata_size == 0) return;
+    uint8_t* side_data = av_packet_new_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, codec.extradata_size);
+    std::copy_n(codec.extradata, codec.extradata_size, Allocated(side_data));
+}
+
+/// The video that the reader takes, by its RTP caps; none for anything else.
+AVCodecID CodecOf(const GstCaps* caps) {
+    const GstStructure* rtp = gst_caps_get_structure(caps, 0);
+    const char* media = gst_structure_get_string(rtp, "media");
+    const char* encoding = gst_structure_get_string(rtp, "encoding-name");
+    if (!media || !encoding || std::string_view(media) != "video") return AV_CODEC_ID_NONE;
+    if (g_ascii_strcasecmp(encoding, "H264") == 0) return AV_CODEC_ID_H264;
+    if (g_ascii_strcasecmp(encoding, "H265") == 0) return AV_CODEC_ID_HEVC;
+    return AV_CODEC_ID_NONE;
+}
+
+[[noreturn]] void ThrowOpenFailure(const std::string& url, const std::string& reason) {
+    throw Exception("VDemuxer: Open file " + url + " failed, error description: " + reason, ErrorCode::AVFormatError,
+                    ZEL_HERE);
+}
+
+}  // namespace
+
+struct VDemuxerRtsp::Link {
+    std::mutex mutex;
+    std::condition_variable changed;
+    VDemuxerRtsp* owner = nullptr;  ///< Null once it stops: the pipeline's threads then leave it alone.
+    bool stop = false;
+    bool described = false;
+    bool ended = false;
+    bool video_taken = false;
+    std::optional<std::string> failure;
+
+    static gboolean SelectStream(GstElement*, guint, GstCaps* caps, void* self) {
+        auto& link = *static_cast<Link*>(self);
+        const std::lock_guard lock(link.mutex);
+        if (link.video_taken || CodecOf(caps) == AV_CODEC_ID_NONE) return FALSE;
+        link.video_taken = true;
+        return TRUE;
+    }
+
+    static void OnPadAdded(GstElement* source, GstPad* pad, void* self) {
+        const std::shared_ptr<Link>& link = *static_cast<std::shared_ptr<Link>*>(self);
+        const Gst::Caps caps(gst_pad_get_current_caps(pad));
+        const AVCodecID codec = caps ? CodecOf(caps.get()) : AV_CODEC_ID_NONE;
+        if (codec == AV_CODEC_ID_NONE) return;
+
+        const bool hevc = codec == AV_CODEC_ID_HEVC;
+        GstElement* const depayloader = gst_element_factory_make(hevc ? "rtph265depay" : "rtph264depay", nullptr);
+        GstElement* const filter = gst_element_factory_make("capsfilter", nullptr);
+        GstElement* const sink = gst_element_factory_make("appsink", nullptr);
+        const Gst::Caps pictures(gst_caps_from_string(hevc ? "video/x-h265,stream-format=byte-stream,alignment=au"
+                                                           : "video/x-h264,stream-format=byte-stream,alignment=au"));
+        g_object_set(filter, "caps", pictures.get(), nullptr);
+        // Nothing is held back or dropped: the queue behind this has no bound.
+        g_object_set(sink, "sync", false, "async", false, "enable-last-sample", false, "max-buffers", 0u, "drop", false,
+                     nullptr);
+        Gst::OnEachPicture(sink, [link, codec](Gst::Picture picture) {
+            const std::lock_guard lock(link->mutex);
+            if (!link->owner) return;
+            link->owner->_OnPicture(std::move(picture), codec);
+            link->changed.notify_all();
+        });
+
+        const Gst::Object<GstElement> pipeline(GST_ELEMENT(gst_element_get_parent(source)));
+        gst_bin_add_many(GST_BIN(pipeline.get()), depayloader, filter, sink, nullptr);
+        if (!gst_element_link_many(depayloader, filter, sink, nullptr)) return link->Fail("cannot link depayloader");
+        for (GstElement* element : {sink, filter, depayloader}) gst_element_sync_state_with_parent(element);
+        const Gst::Object<GstPad> input(gst_element_get_static_pad(depayloader, "sink"));
+        if (gst_pad_link(pad, input.get()) != GST_PAD_LINK_OK) link->Fail("cannot link the received video");
+    }
+
+    static GstBusSyncReply OnMessage(GstBus*, GstMessage* message, void* self) {
+        auto& link = **static_cast<std::shared_ptr<Link>*>(self);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            Gst::GlibError error;
+            gst_message_parse_error(message, error.Address(), nullptr);
+            link.Fail(error.Text());
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+            const std::lock_guard lock(link.mutex);
+            link.ended = true;
+            link.changed.notify_all();
+        }
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
+
+    void Fail(const std::string& reason) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = reason;
+        changed.notify_all();
+    }
+};
+
+VDemuxerRtsp::VDemuxerRtsp(std::string url, InitParameter parameter)
+    : _Url(std::move(url)), _Parameter(std::move(parameter)), _Link(std::make_shared<Link>()) {
+    _Link->owner = this;
+}
+
+void VDemuxerRtsp::Initialize() {
+    const std::lock_guard lock(_Lifecycle);
+    try {
+        _Build();
+        _AwaitDescription();
+    } catch (...) {
+        _Dismantle();
+        throw;
+    }
+    _Reader = Thread("zel-demux-read", [this] { _WatchUntilEnd(); });
+    _Watchdog.Start(_Parameter.on_stall, _Parameter.on_resume);
+}
+
+void VDemuxerRtsp::Stop() {
+    {
+        const std::lock_guard lock(_Link->mutex);
+        _Link->stop = true;
+        _Link->changed.notify_all();
+    }
+    _CloseOutput();
+    const std::lock_guard lock(_Lifecycle);
+    _Reader.Join();
+    _Watchdog.Stop();
+    _Dismantle();
+}
+
+void VDemuxerRtsp::_Build() {
+    const std::string problem = Gst::StartGstreamer(kElements);
+    if (!problem.empty()) ThrowOpenFailure(_Url, problem);
+
+    _Pipeline.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+    GstElement* const source = gst_element_factory_make("rtspsrc", nullptr);
+    gst_bin_add(GST_BIN(_Pipeline.get()), source);
+
+    const Location location = SplitCredentials(_Url);
+    // A first opening waits for as long as the server takes. A later one that is lost in an outage would never end,
+    // and no other would be tried.
+    const guint64 timeout = _Parameter.is_replacement ? std::chrono::microseconds(kDeadConnectionAfter).count() : 0;
+    g_object_set(source, "location", location.url.c_str(), "latency", kReorderMilliseconds, "tcp-timeout", timeout,
+                 "teardown-timeout", kTeardownMessageLimit, nullptr);
+    if (!location.user.empty()) {
+        g_object_set(source, "user-id", location.user.c_str(), "user-pw", location.password.c_str(), nullptr);
+    }
+    // The time stamps are the sender's; arrival plays no part.
+    gst_util_set_object_arg(G_OBJECT(source), "buffer-mode", "none");
+    if (const auto index = static_cast<size_t>(_Parameter.rtsp_transport); index < std::size(kLowerTransports)) {
+        g_object_set(source, "protocols", kLowerTransports[index], nullptr);
+    }
+    g_signal_connect(source, "select-stream", G_CALLBACK(Link::SelectStream), _Link.get());
+    const auto forget = [](void* link, GClosure*) { delete static_cast<std::shared_ptr<Link>*>(link); };
+    g_signal_connect_data(source, "pad-added", G_CALLBACK(Link::OnPadAdded), new std::shared_ptr<Link>(_Link), forget,
+                          GConnectFlags{});
+
+    const Gst::Object<GstBus> bus(gst_element_get_bus(_Pipeline.get()));
+    const auto release = [](void* link) { delete static_cast<std::shared_ptr<Link>*>(link); };
+    gst_bus_set_sync_handler(bus.get(), Link::OnMessage, new std::shared_ptr<Link>(_Link), release);
+    if (gst_element_set_state(_Pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        const std::lock_guard lock(_Link->mutex);
+        ThrowOpenFailure(_Url, _Link->failure.value_or("GStreamer cannot start the pipeline"));
+    }
+}
+
+void VDemuxerRtsp::_AwaitDescription() {
+    std::unique_lock lock(_Link->mutex);
+    const auto done = [&] { return _Link->described || _Link->failure || _Link->ended || _Link->stop; };
+    if (_Parameter.is_replacement) {
+        _Link->changed.wait_until(lock, Clock::now() + kDeadConnectionAfter, done);
+    } else {
+        _Link->changed.wait(lock, done);
+    }
+    if (_Link->stop) throw Exception("VDemuxer: interrupt", ErrorCode::AVFormatError, ZEL_HERE);
+    if (_Link->described) return;
+    ThrowOpenFailure(_Url, _Link->failure ? *_Link->failure
+                           : _Link->ended ? "the stream has ended"
+                                          : AvErrorText(AVERROR(ETIMEDOUT)));
+}
+
+void VDemuxerRtsp::_WatchUntilEnd() {
+    std::unique_lock lock(_Link->mutex);
+    for (;;) {
+        if (_Link->stop) {
+            lock.unlock();
+            return _ReportStop(StopReason::ManualStop, "ManualStop");
+        }
+        if (_Link->ended) {
+            lock.unlock();
+            return _ReportStop(StopReason::EndOfFile, "EOF");
+        }
+        const bool dead = SilentFor() > kDeadConnectionAfter;
+        if (_Link->failure || dead) {
+            const std::string reason = _Link->failure.value_or(AvErrorText(AVERROR(ETIMEDOUT)));
+            lock.unlock();
+            return _ReportStop(StopReason::Error,
+                               "VDemuxer: read frame failed, error: " + reason + ", file name: " + MaskPasswords(_Url));
+        }
+        _Link->changed.wait_for(lock, std::chrono::seconds(1));
+    }
+}
+
+// On the pipeline's thread, with the link's lock held.
+void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
+    if (SilentFor() > StallWatchdog::kStallAfter) _AfterGap = true;
+    _Watchdog.NotePacket();
+    const std::vector<uint8_t> sets = picture.key ? ParameterSetsOf(codec, picture.bytes) : std::vector<uint8_t>{};
+    // A stream is described by its first picture that brings parameter sets, and again whenever they change.
+    bool changed = false;
+    if (!sets.empty()) {
+        const SharedCodecParameters current = GetParameters().codec;
+        if (!current || current->codec_id != codec ||
+            !HoldSameParameterSets({current->extradata, static_cast<size_t>(current->extradata_size)}, sets)) {
+            if (std::optional<StreamParameters> described = Describe(codec, sets, picture.bytes)) {
+                changed = _Described;
+                _SetParameters(std::move(*described));
+                if (!_Described) _OwesParameterSets = _AfterGap = _Parameter.is_replacement;
+                _Described = _Link->described = true;
+            }
+        }
+    }
+    if (!_Described) return;
+    if (changed) LogInfo("the stream of %s has new parameter sets", MaskPasswords(_Url).c_str());
+
+    Packet packet = Packet::FromBytes(picture.bytes);
+    packet->pts = packet->dts =
+        static_cast<int64_t>(gst_util_uint64_scale_round(picture.pts, kTimeBase.den, GST_SECOND));
+    if (picture.key) packet->flags |= AV_PKT_FLAG_KEY;
+    if (std::exchange(_OwesParameterSets, false) || changed) AttachParameterSets(*packet.Get(), *GetParameters().codec);
+    if (std::exchange(_AfterGap, false)) packet.MarkGap();
+    _Deliver(std::move(packet));
+}
+
+void VDemuxerRtsp::_Dismantle() {
+    {
+        const std::lock_guard lock(_Link->mutex);
+        _Link->owner = nullptr;
+    }
+    if (!_Pipeline) return;
+    // Leaving a server that is away or slow can block. It goes on on GStreamer's own thread, and is waited for only
+    // that long: the pipeline keeps the link, not this.
+    const auto done = std::make_shared<Event>();
+    const auto teardown = [](GstElement* pipeline, void* event) {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        (*static_cast<std::shared_ptr<Event>*>(event))->Set();
+    };
+    const auto forget = [](void* event) { delete static_cast<std::shared_ptr<Event>*>(event); };
+    gst_element_call_async(_Pipeline.get(), teardown, new std::shared_ptr<Event>(done), forget);
+    _Pipeline.reset();
+    if (!done->WaitFor(kTeardownLimit)) LogInfo("the RTSP client of %s is still closing", MaskPasswords(_Url).c_str());
+}
+
+void VDemuxerRtsp::_ReportStop(StopReason reason, const std::string& text) const {
+    if (_Parameter.on_stop) _Parameter.on_stop(reason, text);
+}
+
+}  // namespace ZEL::Demuxer

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/gstreamer/gstreamer.h"
+#include "zeldemuxer/zel_demuxer_live.h"
+#include "zeldemuxer/zel_stall_watchdog.h"
+
+namespace ZEL::Demuxer {
+
+/// Reads an RTSP input with GStreamer's client, and watches it for stalls. The depayloader joins a picture's packets
+/// by their RTP time stamp and marker bit, so that each picture is handed on as soon as its last packet has come,
+/// whatever units come between its slices. Each picture is one packet, as it was sent.
+class VDemuxerRtsp final : public VDemuxerLive {
+public:
+    VDemuxerRtsp(std::string url, InitParameter parameter);
+    ~VDemuxerRtsp() override { Stop(); }
+
+    /// Throws when the input cannot be opened, or stops before it has shown what its video is.
+    void Initialize() override;
+    void Stop() override;
+    std::chrono::milliseconds SilentFor() const override { return _Watchdog.SilentFor(); }
+
+private:
+    /// What the pipeline's threads share with this. They may outlive it, should its teardown not end in time.
+    struct Link;
+
+    void _Build();
+    void _AwaitDescription();
+    void _WatchUntilEnd();
+    void _OnPicture(Platform::Gst::Picture picture, AVCodecID codec);
+    void _Dismantle();
+    void _ReportStop(StopReason reason, const std::string& text) const;
+
+    const std::string _Url;
+    const InitParameter _Parameter;
+    const std::shared_ptr<Link> _Link;
+    StallWatchdog _Watchdog;
+
+    // Of the pipeline's thread that delivers the pictures.
+    bool _Described = false;
+    bool _OwesParameterSets = false;
+    bool _AfterGap = false;
+
+    std::mutex _Lifecycle;  ///< Held by `Initialize` and `Stop` throughout.
+    Platform::Gst::Object<GstElement> _Pipeline;
+    Thread _Reader;
+};
+
+}  // namespace ZEL::Demuxer
