@@ -31,7 +31,7 @@ constexpr AVRational kTimeBase{1, 90000};
 constexpr guint kLowerTransports[] = {1, 2, 4};
 constexpr const char* kElements[] = {"rtspsrc", "rtph264depay", "rtph265depay", "capsfilter", "appsink"};
 
-constexpr int kH264Sps = 7, kH264Pps = 8;
+constexpr int kH264Slice = 1, kH264KeySlice = 5, kH264Sps = 7, kH264Pps = 8;
 constexpr int kHevcVps = 32, kHevcPps = 34;
 
 /// The RTSP location without user and password, which the client takes apart. A password may hold '@' and ':' as
@@ -67,9 +67,14 @@ bool IsParameterSet(AVCodecID codec, int type) {
     return codec == AV_CODEC_ID_HEVC ? type >= kHevcVps && type <= kHevcPps : type == kH264Sps || type == kH264Pps;
 }
 
-/// The parameter sets among a picture's units, each with a start code of four bytes.
-std::vector<uint8_t> ParameterSetsOf(AVCodecID codec, std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> sets;
+bool IsSlice(AVCodecID codec, int type) {
+    return codec == AV_CODEC_ID_HEVC ? type < kHevcVps : type >= kH264Slice && type <= kH264KeySlice;
+}
+
+/// Calls `use` with each unit of a picture with start codes, without its start code and the zero bytes after it,
+/// until it returns false.
+template <typename Use>
+void ForEachUnit(std::span<const uint8_t> bytes, Use&& use) {
     const auto next_start = [&](size_t from) {
         for (size_t at = from; at + 2 < bytes.size(); ++at) {
             if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1) return at;
@@ -81,13 +86,41 @@ std::vector<uint8_t> ParameterSetsOf(AVCodecID codec, std::span<const uint8_t> b
         const size_t following = next_start(unit);
         size_t end = following;
         while (end > unit && bytes[end - 1] == 0) --end;
-        if (end > unit && IsParameterSet(codec, UnitType(codec, bytes[unit]))) {
-            sets.insert(sets.end(), {0, 0, 0, 1});
-            sets.insert(sets.end(), bytes.begin() + unit, bytes.begin() + end);
-        }
+        if (end > unit && !use(bytes.subspan(unit, end - unit))) return;
         start = following;
     }
+}
+
+/// The parameter sets among a picture's units, each once, with a start code of four bytes. The depayloader puts those
+/// of the description in front of the first picture, which may bring the same again.
+std::vector<uint8_t> ParameterSetsOf(AVCodecID codec, std::span<const uint8_t> bytes) {
+    std::vector<uint8_t> sets;
+    std::vector<std::span<const uint8_t>> seen;
+    ForEachUnit(bytes, [&](std::span<const uint8_t> unit) {
+        const auto same = [&](std::span<const uint8_t> other) { return std::ranges::equal(other, unit); };
+        if (IsParameterSet(codec, UnitType(codec, unit[0])) && std::ranges::none_of(seen, same)) {
+            seen.push_back(unit);
+            sets.insert(sets.end(), {0, 0, 0, 1});
+            sets.insert(sets.end(), unit.begin(), unit.end());
+        }
+        return true;
+    });
     return sets;
+}
+
+/// Whether the picture's first slice is the one that begins it. A client that joins a stream in the middle of a
+/// picture receives only its last slices.
+bool BeginsWithFirstSlice(AVCodecID codec, std::span<const uint8_t> bytes) {
+    bool first = false;
+    const size_t header = codec == AV_CODEC_ID_HEVC ? 2 : 1;
+    ForEachUnit(bytes, [&](std::span<const uint8_t> unit) {
+        if (!IsSlice(codec, UnitType(codec, unit[0]))) return true;
+        // The first bit of the slice header: HEVC's flag for the first slice, or H.264's number of its first
+        // macroblock, which is 0 only when that bit is set.
+        first = unit.size() > header && (unit[header] & 0x80) != 0;
+        return false;
+    });
+    return first;
 }
 
 void Release(AVCodecParserContext* parser) {
@@ -193,7 +226,7 @@ struct VDemuxerRtsp::Link {
         Gst::OnEachPicture(sink, [link, codec](Gst::Picture picture) {
             const std::lock_guard lock(link->mutex);
             if (!link->owner) return;
-            link->owner->_OnPicture(std::move(picture), codec);
+            link->owner->_OnPart(std::move(picture), codec);
             link->changed.notify_all();
         });
 
@@ -331,12 +364,27 @@ void VDemuxerRtsp::_WatchUntilEnd() {
     }
 }
 
-// On the pipeline's thread, with the link's lock held.
+// On the pipeline's thread, with the link's lock held. The depayloader ends a picture where its marker bit is, but also
+// at parameter sets, SEI or a delimiter that come after a slice, as a payloader sends them that repeats the parameter
+// sets in front of each slice of a key frame. The parts of one picture share its RTP time stamp.
+void VDemuxerRtsp::_OnPart(Gst::Picture part, AVCodecID codec) {
+    const bool ends = part.marker;
+    if (_Pending && _Pending->pts != part.pts) _OnPicture(*std::exchange(_Pending, std::nullopt), codec);
+    if (_Pending) {
+        _Pending->bytes.insert(_Pending->bytes.end(), part.bytes.begin(), part.bytes.end());
+        _Pending->key |= part.key;
+    } else {
+        _Pending = std::move(part);
+    }
+    if (ends) _OnPicture(*std::exchange(_Pending, std::nullopt), codec);
+}
+
 void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
     if (SilentFor() > StallWatchdog::kStallAfter) _AfterGap = true;
     _Watchdog.NotePacket();
-    const std::vector<uint8_t> sets = picture.key ? ParameterSetsOf(codec, picture.bytes) : std::vector<uint8_t>{};
-    // A stream is described by its first picture that brings parameter sets, and again whenever they change.
+    const bool describes = picture.key && (_Described || BeginsWithFirstSlice(codec, picture.bytes));
+    const std::vector<uint8_t> sets = describes ? ParameterSetsOf(codec, picture.bytes) : std::vector<uint8_t>{};
+    // A stream is described by its first whole key frame, which brings parameter sets, and again whenever they change.
     bool changed = false;
     if (!sets.empty()) {
         const SharedCodecParameters current = GetParameters().codec;

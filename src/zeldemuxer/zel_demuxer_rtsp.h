@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/gstreamer/gstreamer.h"
@@ -31,6 +32,7 @@ private:
     void _Build();
     void _AwaitDescription();
     void _WatchUntilEnd();
+    void _OnPart(Platform::Gst::Picture part, AVCodecID codec);
     void _OnPicture(Platform::Gst::Picture picture, AVCodecID codec);
     void _Dismantle();
     void _ReportStop(StopReason reason, const std::string& text) const;
@@ -41,6 +43,7 @@ private:
     StallWatchdog _Watchdog;
 
     // Of the pipeline's thread that delivers the pictures.
+    std::optional<Platform::Gst::Picture> _Pending;  ///< What has come of a picture without its marker.
     bool _Described = false;
     bool _OwesParameterSets = false;
     bool _AfterGap = false;

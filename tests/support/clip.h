@@ -67,6 +67,7 @@ struct ClipOptions {
     AVRational frame_rate{25, 1};
     int gop = 10;  ///< Pictures from one key frame to the next.
     int b_frames = 0;
+    int slices = 1;        ///< Of each picture, as an encoder that hands each slice on as soon as it is done.
     int64_t bit_rate = 0;  ///< 0 for constant quality.
     /// AAC sound of this length: silence, with a beep of 100 ms at every whole second.
     double sound_seconds = 0;
@@ -96,9 +97,14 @@ struct ClipPicture {
 /// Decodes the video of a file, in display order; empty when it cannot be opened. `inspect` sees every picture.
 std::vector<ClipPicture> ReadClip(const std::string& path, const std::function<void(const AVFrame&)>& inspect = {});
 
-/// The numbers in the `NumberedMetadata` of a file's video packets, in the file's order, also of those that cannot be
-/// decoded there for want of an earlier picture; -1 for a packet without. Empty when the file cannot be opened.
+/// The numbers in the `NumberedMetadata` of a file's video packets as they were written, in the file's order, also of
+/// those that cannot be decoded there for want of an earlier picture; -1 for a packet without. Empty when the file
+/// cannot be opened.
 std::vector<int> ReadPacketNumbers(const std::string& path);
+
+/// The NAL units of each of a file's video packets as they were written, each without its start code and the zero
+/// bytes after it. Empty when the file cannot be opened.
+std::vector<std::vector<std::vector<uint8_t>>> ReadPacketUnits(const std::string& path);
 
 /// One column of what `ReadClip` gives, for comparing: `Column(pictures, &ClipPicture::checksum)`.
 template <typename Field>

@@ -41,23 +41,54 @@ std::optional<Metadata> MetadataOf(std::span<const uint8_t> packet) {
     return Metadata::FromWire(std::span(uuid + kMetadataUuid.size(), bytes.end()));
 }
 
+/// Calls `use` with each video packet of a file as it was written: a parser would cut a picture at units that it takes
+/// for the next one's start. False when the file cannot be opened.
+bool ForEachPacketAsWritten(const std::string& path, const std::function<void(std::span<const uint8_t>)>& use) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, nullptr) < 0) return false;
+    const InputContext input(opened);
+    opened->flags |= AVFMT_FLAG_NOPARSE;
+    if (avformat_find_stream_info(opened, nullptr) < 0) return false;
+    const int index = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+
+    const OwnedPacket packet(Allocated(av_packet_alloc()));
+    for (; av_read_frame(opened, packet.get()) == 0; av_packet_unref(packet.get())) {
+        if (packet->stream_index == index) use(std::span(packet->data, packet->size));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<int> ReadPacketNumbers(const std::string& path) {
-    AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, nullptr) < 0) return {};
-    const InputContext input(opened);
-    if (avformat_find_stream_info(opened, nullptr) < 0) return {};
-    const int index = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-
     std::vector<int> numbers;
-    const OwnedPacket packet(Allocated(av_packet_alloc()));
-    for (; av_read_frame(opened, packet.get()) == 0; av_packet_unref(packet.get())) {
-        if (packet->stream_index != index) continue;
-        const auto metadata = MetadataOf(std::span(packet->data, packet->size));
+    ForEachPacketAsWritten(path, [&](std::span<const uint8_t> packet) {
+        const auto metadata = MetadataOf(packet);
         numbers.push_back(metadata ? static_cast<int>(metadata->position.flight_time) : -1);
-    }
+    });
     return numbers;
+}
+
+std::vector<std::vector<std::vector<uint8_t>>> ReadPacketUnits(const std::string& path) {
+    std::vector<std::vector<std::vector<uint8_t>>> packets;
+    ForEachPacketAsWritten(path, [&](std::span<const uint8_t> bytes) {
+        std::vector<std::vector<uint8_t>>& units = packets.emplace_back();
+        const auto start_at = [&](size_t from) {
+            for (size_t at = from; at + 2 < bytes.size(); ++at) {
+                if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1) return at;
+            }
+            return bytes.size();
+        };
+        for (size_t start = start_at(0); start < bytes.size();) {
+            const size_t next = start_at(start + 3);
+            size_t end = next;
+            while (end > start + 3 && bytes[end - 1] == 0) --end;
+            units.emplace_back(bytes.begin() + static_cast<ptrdiff_t>(start + 3),
+                               bytes.begin() + static_cast<ptrdiff_t>(end));
+            start = next;
+        }
+    });
+    return packets;
 }
 
 std::vector<ClipPicture> ReadClip(const std::string& path, const std::function<void(const AVFrame&)>& inspect) {

@@ -83,7 +83,8 @@ private:
         encoder->thread_count = _Options.height > 720 ? 4 : 1;
 
         // Key frames and B-frames come exactly where they were asked for.
-        const std::string pattern = "scenecut=0:open-gop=0:b-adapt=0:bframes=" + std::to_string(_Options.b_frames);
+        const std::string pattern = "scenecut=0:open-gop=0:b-adapt=0:bframes=" + std::to_string(_Options.b_frames) +
+                                    ":slices=" + std::to_string(_Options.slices);
         Dictionary settings{{"preset", "superfast"},
                             {"x264-params", pattern},
                             {"x265-params", pattern + ":log-level=none:pools=none:frame-threads=1:info=0"}};

@@ -99,8 +99,16 @@ private:
 /// Each `Start` reads the file anew.
 class RtspServer : public Server {
 public:
-    /// Without its camera, it serves the MPEG-TS that comes to the UDP port of its own number, of the clip's codec.
+    struct Options {
+        int port = 8554;
+        /// Without it, the server serves the MPEG-TS that comes to the UDP port of its own number, of the clip's codec.
+        bool camera = true;
+        /// The payloader sends the parameter sets again in front of every key frame, not only in the description.
+        bool sets_with_key_frames = false;
+    };
+
     explicit RtspServer(const std::string& clip, int port = 8554, bool camera = true);
+    RtspServer(const std::string& clip, const Options& options);
     std::string Url() const;
 };
 

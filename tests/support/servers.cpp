@@ -36,8 +36,9 @@ std::string Nginx(int port, const std::string& modules, const std::string& servi
     return "exec nginx -e stderr -p \"$PWD\" -c " + name + ".conf";
 }
 
-std::string RtspCommand(const std::string& clip, int port, bool camera = true) {
-    return "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(port) + (camera ? "" : " no-camera");
+std::string RtspCommand(const std::string& clip, const RtspServer::Options& options) {
+    return "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(options.port) +
+           (options.camera ? "" : " no-camera") + (options.sets_with_key_frames ? " sets-with-key-frames" : "");
 }
 
 /// Raises one end of the cable to a remote server, and routes multicast over it.
@@ -95,7 +96,10 @@ void Server::Thaw() {
 }
 
 RtspServer::RtspServer(const std::string& clip, int port, bool camera)
-    : Server(port, RtspCommand(clip, port, camera)) {}
+    : RtspServer(clip, {.port = port, .camera = camera}) {}
+
+RtspServer::RtspServer(const std::string& clip, const Options& options)
+    : Server(options.port, RtspCommand(clip, options)) {}
 
 std::string RtspServer::Url() const {
     return Origin("rtsp", _Port) + "/clip";
@@ -103,8 +107,8 @@ std::string RtspServer::Url() const {
 
 RemoteRtspServer::RemoteRtspServer(const std::string& clip)
     : _Process("exec unshare --net bash -c \"ip link set lo up && ip link add far type veth peer name camera netns " +
-               std::to_string(getpid()) + " && " + RaiseCableEnd("far", "10.85.0.2") + " && " +
-               RtspCommand(clip, 8554) + "\"") {
+               std::to_string(getpid()) + " && " + RaiseCableEnd("far", "10.85.0.2") + " && " + RtspCommand(clip, {}) +
+               "\"") {
     const auto succeeds = [](const std::string& command) {
         return WaitUntil([&] { return Process(command).Wait() == 0; });
     };

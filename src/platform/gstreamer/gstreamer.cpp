@@ -31,7 +31,8 @@ GstFlowReturn OnSample(GstAppSink* sink, void* user) {
         GstBuffer* const buffer = gst_sample_get_buffer(sample.get());
         Picture picture{.bytes = std::vector<uint8_t>(gst_buffer_get_size(buffer)),
                         .pts = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : 0,
-                        .key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT)};
+                        .key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT),
+                        .marker = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER)};
         gst_buffer_extract(buffer, 0, picture.bytes.data(), picture.bytes.size());
         (*static_cast<PictureSink*>(user))(std::move(picture));
         return GST_FLOW_OK;

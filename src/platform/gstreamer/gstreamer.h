@@ -58,6 +58,8 @@ struct Picture {
     std::vector<uint8_t> bytes;
     uint64_t pts = 0;  ///< Nanoseconds of the pipeline's time; 0 when it has none.
     bool key = false;
+    /// It ends with the packet that has the RTP marker bit: nothing more of its picture is to come.
+    bool marker = false;
 };
 
 /// Hands each buffer that reaches an appsink to `on_picture`, on the pipeline's thread. What `on_picture` throws is

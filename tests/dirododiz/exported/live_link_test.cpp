@@ -278,6 +278,82 @@ TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
     EXPECT_THAT(shown, testing::IsSupersetOf(live)) << testing::PrintToString(shown);
 }
 
+/// How an RTSP server sends a stream of several slices a picture.
+struct RtspWay {
+    const char* name;
+    uint32_t rtsp_transport;
+    AVCodecID codec;
+    bool sets_with_key_frames;  ///< Else only in the description.
+};
+
+/// The units that code a picture, without the delimiters and parameter sets that a server may add or leave out.
+std::vector<std::vector<uint8_t>> Coded(std::vector<std::vector<uint8_t>> units, AVCodecID codec) {
+    std::erase_if(units, [&](const std::vector<uint8_t>& unit) {
+        const int type = codec == AV_CODEC_ID_HEVC ? (unit.at(0) >> 1) & 0x3F : unit.at(0) & 0x1F;
+        return codec == AV_CODEC_ID_HEVC ? type >= 32 && type <= 35 : type >= 7 && type <= 9;
+    });
+    return units;
+}
+
+constexpr int kRtspFrames = 60;
+constexpr int kRtspGop = 10;
+
+class LiveRtsp : public LivePlayerTest, public testing::WithParamInterface<RtspWay> {};
+INSTANTIATE_TEST_SUITE_P(, LiveRtsp,
+                         testing::Values(RtspWay{"Tcp", 2, AV_CODEC_ID_H264, false},
+                                         RtspWay{"TcpSetsWithKeyFrames", 2, AV_CODEC_ID_H264, true},
+                                         RtspWay{"TcpHevc", 2, AV_CODEC_ID_HEVC, false},
+                                         RtspWay{"TcpHevcSetsWithKeyFrames", 2, AV_CODEC_ID_HEVC, true},
+                                         RtspWay{"Udp", 0, AV_CODEC_ID_H264, false},
+                                         RtspWay{"UdpSetsWithKeyFrames", 0, AV_CODEC_ID_H264, true},
+                                         RtspWay{"UdpHevc", 0, AV_CODEC_ID_HEVC, false},
+                                         RtspWay{"UdpHevcSetsWithKeyFrames", 0, AV_CODEC_ID_HEVC, true}),
+                         [](const auto& way) { return way.param.name; });
+
+// The pictures are put together from their RTP packets, whatever units the server puts between their slices.
+TEST_P(LiveRtsp, ShowsEveryPictureOnceAndRecordsItAsItWasSent) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a player under the thread sanitizer does not draw every picture in real time";
+#endif
+    // Slow enough that a loaded machine draws every picture. The server's parser holds the last picture until another
+    // begins, and a decoder may hold one more.
+    MakeClip(
+        "major.ts",
+        {.codec = GetParam().codec, .frames = kRtspFrames + 2, .frame_rate = {10, 1}, .gop = kRtspGop, .slices = 4});
+    const RtspServer server("major.ts", {.camera = false, .sets_with_key_frames = GetParam().sets_with_key_frames});
+    host.record.rtsp_transport = GetParam().rtsp_transport;
+    ASSERT_TRUE(host.Open(server.Url()));
+    // The stream is shared, and its source listens once the first client has asked for it.
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(8554); }));
+    major.emplace("major.ts", UdpSender::Options{.port = 8554, .loop = false, .stated_lengths = true});
+    ASSERT_TRUE(WaitUntil([&] { return major->Finished(); }));
+    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() >= kRtspFrames - 1; })) << host.NumberInWindow();
+    EXPECT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() >= kRtspFrames - 1; }));
+    host.Close();
+
+    // The client may come in after the first pictures, but not after the second key frame.
+    const auto awaited = [](std::vector<int> numbers) {
+        std::erase_if(numbers, [](int number) { return number >= kRtspFrames; });
+        return numbers;
+    };
+    const std::vector<int> shown = awaited(host.PictureNumbers());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front() % kRtspGop, 0);
+    EXPECT_LE(shown.front(), kRtspGop);
+    EXPECT_EQ(shown, Numbers(shown.front(), kRtspFrames));
+
+    // One packet for each picture, from the same key frame on, with the units that were sent.
+    const auto files = FindFiles("video", "vid_hd_");
+    ASSERT_THAT(files, ElementsAre(EndsWith(".part0.ts")));
+    EXPECT_EQ(awaited(ReadPacketNumbers(files[0])), Numbers(shown.front(), kRtspFrames));
+    const auto sent = ReadPacketUnits("major.ts"), recorded = ReadPacketUnits(files[0]);
+    ASSERT_GE(recorded.size(), static_cast<size_t>(kRtspFrames - shown.front()));
+    for (int number = shown.front(); number < kRtspFrames; ++number) {
+        EXPECT_EQ(Coded(recorded[number - shown.front()], GetParam().codec), Coded(sent.at(number), GetParam().codec))
+            << number;
+    }
+}
+
 using LiveFlood = LivePlayerTest;
 
 TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {

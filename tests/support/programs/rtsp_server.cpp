@@ -1,5 +1,6 @@
 // Serves a clip as a live stream, in an endless loop, at rtsp://127.0.0.1:PORT/clip; with no-camera, what comes to
-// the UDP port PORT instead.
+// the UDP port PORT instead. With sets-with-key-frames, the parameter sets go with every key frame as well as in the
+// description, as cameras commonly send them.
 
 #include <iostream>
 #include <optional>
@@ -25,8 +26,19 @@ bool IsHevc(const char* clip) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "no-camera")) {
-        std::cerr << "Usage: rtsp_server CLIP PORT [no-camera]\n";
+    bool camera = true, sets_with_key_frames = false, valid = argc >= 3;
+    for (int index = 3; index < argc; ++index) {
+        const std::string option = argv[index];
+        if (option == "no-camera") {
+            camera = false;
+        } else if (option == "sets-with-key-frames") {
+            sets_with_key_frames = true;
+        } else {
+            valid = false;
+        }
+    }
+    if (!valid) {
+        std::cerr << "Usage: rtsp_server CLIP PORT [no-camera] [sets-with-key-frames]\n";
         return 2;
     }
     const std::string port = argv[2];
@@ -34,10 +46,11 @@ int main(int argc, char** argv) {
     gst_init(nullptr, nullptr);
 
     // The camera behind the server. It uses the UDP port of the same number.
-    std::optional<ZEL::Test::UdpSender> camera;
-    if (argc == 3) camera.emplace(argv[1], std::stoi(port));
+    std::optional<ZEL::Test::UdpSender> sender;
+    if (camera) sender.emplace(argv[1], std::stoi(port));
     const std::string pipeline = "( udpsrc port=" + port + " buffer-size=4000000 caps=video/mpegts,systemstream=true" +
-                                 " ! tsdemux latency=0 ! " + codec + "parse ! rtp" + codec + "pay name=pay0 )";
+                                 " ! tsdemux latency=0 ! " + codec + "parse ! rtp" + codec + "pay name=pay0" +
+                                 (sets_with_key_frames ? " config-interval=-1" : "") + " )";
 
     GstRTSPAddressPool* groups = gst_rtsp_address_pool_new();
     gst_rtsp_address_pool_add_range(groups, "239.255.85.1", "239.255.85.9", 25000, 25019, 1);
