@@ -2,7 +2,10 @@
 // stream. Prints a table.
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <list>
+#include <optional>
+#include <string_view>
 
 #include "rig.h"
 #include "support/sandbox.h"
@@ -81,7 +84,11 @@ Figures MeasureEngine(const std::string& clip, int players) {
 /// Through a server that relays the stream as it comes. The server's own delay is part of the figure.
 enum class Relay { RtspOverTcp, RtspOverUdp, Rtmp };
 
-Figures MeasureRelayed(Relay relay, bool peer, const std::string& clip) {
+/// How the RTSP server sends the parameter sets: in the description only, or also in front of every key frame, as
+/// cameras commonly do.
+enum class Sets { InDescription, WithKeyFrames };
+
+Figures MeasureRelayed(Relay relay, bool peer, const std::string& clip, Sets sets = Sets::InDescription) {
     if (relay == Relay::Rtmp) {
         const Test::RtmpServer server;
         const std::string url = server.Url("flight");
@@ -90,7 +97,8 @@ Figures MeasureRelayed(Relay relay, bool peer, const std::string& clip) {
         return Measure(command, clip, 1, {.publish = url});
     }
     // A payload that states its length leaves the server's demultiplexer at once.
-    const Test::RtspServer server(clip, kRtspPort, false);
+    const Test::RtspServer server(
+        clip, {.port = kRtspPort, .camera = false, .sets_with_key_frames = sets == Sets::WithKeyFrames});
     const std::string url = server.Url();
     const bool tcp = relay == Relay::RtspOverTcp;
     const std::string command = peer
@@ -101,41 +109,63 @@ Figures MeasureRelayed(Relay relay, bool peer, const std::string& clip) {
 }
 
 Figures PrintRow(const char* name, const Figures& figures) {
-    std::printf("| %-32s | %9.1f ms | %21.1f ms | %12.1f %% | %8.0f MB | %11.0f MB |\n", name, figures.delay_ms,
+    std::printf("| %-41s | %9.1f ms | %21.1f ms | %12.1f %% | %8.0f MB | %11.0f MB |\n", name, figures.delay_ms,
                 figures.processor_ms, figures.shown_percent, figures.memory_mb, figures.private_mb);
     std::fflush(stdout);
     return figures;
 }
 
-void Run() {
+/// The rows whose names contain `only`, or all of them.
+void Run(const std::string& only) {
     const std::string clip30 = MakeNumberedFlight(30), clip60 = MakeNumberedFlight(60);
+    // As an encoder sends it that hands each slice on as soon as it is done.
+    const std::string sliced = MakeNumberedFlight(30, 15);
     std::puts(
-        "| 1080p H.264, 8 Mbit/s            | Median delay | Processor time a picture | Pictures shown | Peak memory |"
+        "| 1080p H.264, 8 Mbit/s                     | Median delay | Processor time a picture | Pictures shown | Peak "
+        "memory |"
         " Private memory |\n"
-        "|----------------------------------|-------------:|-------------------------:|---------------:|------------:|"
+        "|-------------------------------------------|-------------:|-------------------------:|---------------:|------"
+        "------:|"
         "---------------:|");
-    const Figures peer = PrintRow("GStreamer, UDP, 30 fps", MeasurePeer(clip30));
-    const Figures engine = PrintRow("Engine, UDP, 30 fps", MeasureEngine(clip30, 1));
-    PrintRow("GStreamer, UDP, 60 fps", MeasurePeer(clip60));
-    PrintRow("Engine, UDP, 60 fps", MeasureEngine(clip60, 1));
-    const Figures four = PrintRow("Engine, 4 players, UDP, 30 fps", MeasureEngine(clip30, 4));
-    PrintRow("GStreamer, RTSP over TCP, 30 fps", MeasureRelayed(Relay::RtspOverTcp, true, clip30));
-    PrintRow("Engine, RTSP over TCP, 30 fps", MeasureRelayed(Relay::RtspOverTcp, false, clip30));
-    PrintRow("GStreamer, RTSP over UDP, 30 fps", MeasureRelayed(Relay::RtspOverUdp, true, clip30));
-    PrintRow("Engine, RTSP over UDP, 30 fps", MeasureRelayed(Relay::RtspOverUdp, false, clip30));
-    PrintRow("GStreamer, RTMP, 30 fps", MeasureRelayed(Relay::Rtmp, true, clip30));
-    PrintRow("Engine, RTMP, 30 fps", MeasureRelayed(Relay::Rtmp, false, clip30));
+    std::optional<Figures> peer, engine, four;
+    const auto row = [&](const char* name, const std::function<Figures()>& measure, std::optional<Figures>* kept = {}) {
+        if (std::string_view(name).find(only) == std::string_view::npos) return;
+        const Figures figures = PrintRow(name, measure());
+        if (kept) *kept = figures;
+    };
+    row(
+        "GStreamer, UDP, 30 fps", [&] { return MeasurePeer(clip30); }, &peer);
+    row(
+        "Engine, UDP, 30 fps", [&] { return MeasureEngine(clip30, 1); }, &engine);
+    row("GStreamer, UDP, 60 fps", [&] { return MeasurePeer(clip60); });
+    row("Engine, UDP, 60 fps", [&] { return MeasureEngine(clip60, 1); });
+    row(
+        "Engine, 4 players, UDP, 30 fps", [&] { return MeasureEngine(clip30, 4); }, &four);
+    for (const auto& [relay, name] : {std::pair{Relay::RtspOverTcp, "TCP"}, {Relay::RtspOverUdp, "UDP"}}) {
+        for (const auto& [sets, which] :
+             {std::pair{Sets::InDescription, "sets in SDP"}, {Sets::WithKeyFrames, "sets with key frames"}}) {
+            for (const bool gstreamer : {true, false}) {
+                const std::string title =
+                    std::string(gstreamer ? "GStreamer" : "Engine") + ", RTSP/" + name + ", " + which;
+                row(title.c_str(), [&] { return MeasureRelayed(relay, gstreamer, sliced, sets); });
+            }
+        }
+    }
+    row("GStreamer, RTMP, 30 fps", [&] { return MeasureRelayed(Relay::Rtmp, true, clip30); });
+    row("Engine, RTMP, 30 fps", [&] { return MeasureRelayed(Relay::Rtmp, false, clip30); });
+    if (!peer || !engine || !four) return;
     std::printf(
         "\nEngine against GStreamer: delay %.2f x, processor time %.2f x, private memory %.2f x (4 players"
         " against 4 receivers: %.2f x)\n",
-        engine.delay_ms / peer.delay_ms, engine.processor_ms / peer.processor_ms, engine.private_mb / peer.private_mb,
-        four.private_mb / (4 * peer.private_mb));
+        engine->delay_ms / peer->delay_ms, engine->processor_ms / peer->processor_ms,
+        engine->private_mb / peer->private_mb, four->private_mb / (4 * peer->private_mb));
 }
 
 }  // namespace
 }  // namespace ZEL::Bench
 
-int main() {
-    ZEL::Bench::Run();
+/// An argument chooses the rows whose names contain it: "RTSP" for those of RTSP.
+int main(int argc, char** argv) {
+    ZEL::Bench::Run(argc > 1 ? argv[1] : "");
     ZEL::Test::LeaveSandbox();
 }

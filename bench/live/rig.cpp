@@ -24,14 +24,15 @@ constexpr ptrdiff_t kMaxPicturesInFlight = 200;
 
 }  // namespace
 
-std::string MakeNumberedFlight(int frame_rate) {
+std::string MakeNumberedFlight(int frame_rate, int slices) {
     av_log_set_level(AV_LOG_ERROR);
     Test::ClipOptions options = Test::SampleFlightClip(Test::SampleCamera::Major, kClipSeconds, frame_rate);
+    options.slices = slices;
     options.paint = [flight = options.paint](AVFrame& picture, int number) {
         flight(picture, number);
         Test::PaintNumber(picture, number);
     };
-    return Test::MakeClip("flight" + std::to_string(frame_rate) + ".ts", options);
+    return Test::MakeClip("flight" + std::to_string(frame_rate) + "-" + std::to_string(slices) + ".ts", options);
 }
 
 Screen::Screen(int windows) : _Server(windows * kWidth, kHeight, 24, "-fbdir . -nocursor") {

@@ -19,7 +19,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
 /// The sample flight at 1080p and 8 Mbit/s, with each picture's number painted in. Returns the file's name.
-std::string MakeNumberedFlight(int frame_rate);
+std::string MakeNumberedFlight(int frame_rate, int slices = 1);
 
 /// An X server with room for windows of `kWidth` x `kHeight` side by side, whose pixels can be read without asking it.
 class Screen {

@@ -315,11 +315,11 @@ TEST_P(LiveRtsp, ShowsEveryPictureOnceAndRecordsItAsItWasSent) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a player under the thread sanitizer does not draw every picture in real time";
 #endif
-    // Slow enough that a loaded machine draws every picture. The server's parser holds the last picture until another
-    // begins, and a decoder may hold one more.
+    // Slow enough that a loaded machine draws every picture. The decoder of HEVC holds a picture until the next one
+    // comes, so one more is sent than is awaited.
     MakeClip(
         "major.ts",
-        {.codec = GetParam().codec, .frames = kRtspFrames + 2, .frame_rate = {10, 1}, .gop = kRtspGop, .slices = 4});
+        {.codec = GetParam().codec, .frames = kRtspFrames + 1, .frame_rate = {10, 1}, .gop = kRtspGop, .slices = 4});
     const RtspServer server("major.ts", {.camera = false, .sets_with_key_frames = GetParam().sets_with_key_frames});
     host.record.rtsp_transport = GetParam().rtsp_transport;
     ASSERT_TRUE(host.Open(server.Url()));

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     std::optional<ZEL::Test::UdpSender> sender;
     if (camera) sender.emplace(argv[1], std::stoi(port));
     const std::string pipeline = "( udpsrc port=" + port + " buffer-size=4000000 caps=video/mpegts,systemstream=true" +
-                                 " ! tsdemux latency=0 ! " + codec + "parse ! rtp" + codec + "pay name=pay0" +
+                                 " ! tsdemux latency=0 ! video/x-" + codec + ",alignment=au ! " + codec +
+                                 "parse ! rtp" + codec + "pay name=pay0" +
                                  (sets_with_key_frames ? " config-interval=-1" : "") + " )";
 
     GstRTSPAddressPool* groups = gst_rtsp_address_pool_new();
