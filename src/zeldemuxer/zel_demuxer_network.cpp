@@ -10,8 +10,6 @@
 namespace ZEL::Demuxer {
 namespace {
 
-/// A server that restarts during an outage never closes the old connection, so a long silence counts as its end.
-constexpr std::chrono::seconds kDeadConnectionAfter{15};
 constexpr int kMaxPacketsBeforeVideo = 500;
 /// How long the packets of a program that has ended wait for a consumer that has fallen behind.
 constexpr std::chrono::milliseconds kHandOverTime{1000};
@@ -39,7 +37,7 @@ Dictionary OptionsFor(ProtocolClass protocol, const VDemuxer::InitParameter& par
     // A first opening waits for as long as the server takes. A later one that is lost in an outage would never end,
     // and no other would be tried.
     if (parameter.is_replacement) {
-        options.Set("rw_timeout", std::to_string(std::chrono::microseconds(kDeadConnectionAfter).count()));
+        options.Set("rw_timeout", std::to_string(std::chrono::microseconds(StallWatchdog::kDeadAfter).count()));
     }
     return options;
 }
@@ -79,12 +77,6 @@ const AVInputFormat* ProbeFormat(AVIOContext& source, const std::string& url) {
     if (score < 0) ThrowOpenFailure(url, score);
     if (score <= AVPROBE_SCORE_RETRY) ThrowOpenFailure(url, AVERROR_INVALIDDATA);
     return format;
-}
-
-void AttachParameterSets(AVPacket& packet, const AVCodecParameters& codec) {
-    if (codec.extradata_size == 0) return;
-    uint8_t* side_data = av_packet_new_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, codec.extradata_size);
-    std::copy_n(codec.extradata, codec.extradata_size, Allocated(side_data));
 }
 
 }  // namespace
@@ -199,7 +191,7 @@ void VDemuxerNetwork::_Examine(Session& session) {
 
 bool VDemuxerNetwork::_ShouldGiveUp() {
     // For good: an interrupted read still yields the packet that FFmpeg was holding, which ends the silence.
-    if (!IsUdp(_Protocol) && SilentFor() > kDeadConnectionAfter) _Dead = true;
+    if (!IsUdp(_Protocol) && SilentFor() > StallWatchdog::kDeadAfter) _Dead = true;
     return _Dead || _StopRequested.IsSet();
 }
 

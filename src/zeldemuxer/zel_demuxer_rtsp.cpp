@@ -15,15 +15,12 @@ namespace {
 namespace Gst = Platform::Gst;
 using Clock = std::chrono::steady_clock;
 
-/// A server that restarts during an outage never closes the old connection, so a long silence counts as its end.
-constexpr std::chrono::seconds kDeadConnectionAfter{15};
 /// How long a packet that is missing is waited for, as FFmpeg's reader waited, before the picture goes on without it.
 /// Packets that come in order pass at once.
 constexpr unsigned kReorderMilliseconds = 100;
 /// A stopped input's teardown goes on by itself after this, so that a server that is away cannot hold up its owner.
 constexpr std::chrono::seconds kTeardownLimit{2};
 constexpr guint64 kTeardownMessageLimit = 100 * GST_MSECOND;
-constexpr int64_t kDefaultBitRate = 5'000'000;
 constexpr AVRational kTimeBase{1, 90000};
 
 /// By `InitParameter::rtsp_transport`: UDP, multicast, TCP. Any other value leaves the choice to the client, which
@@ -165,12 +162,6 @@ std::optional<StreamParameters> Describe(AVCodecID codec, std::span<const uint8_
                             .codec = parameters};
 }
 
-void AttachParameterSets(AVPacket& packet, const AVCodecParameters& codec) {
-    if (codec.extradata_size == 0) return;
-    uint8_t* side_data = av_packet_new_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, codec.extradata_size);
-    std::copy_n(codec.extradata, codec.extradata_size, Allocated(side_data));
-}
-
 /// The video that the reader takes, by its RTP caps; none for anything else.
 AVCodecID CodecOf(const GstCaps* caps) {
     const GstStructure* rtp = gst_caps_get_structure(caps, 0);
@@ -180,11 +171,6 @@ AVCodecID CodecOf(const GstCaps* caps) {
     if (g_ascii_strcasecmp(encoding, "H264") == 0) return AV_CODEC_ID_H264;
     if (g_ascii_strcasecmp(encoding, "H265") == 0) return AV_CODEC_ID_HEVC;
     return AV_CODEC_ID_NONE;
-}
-
-[[noreturn]] void ThrowOpenFailure(const std::string& url, const std::string& reason) {
-    throw Exception("VDemuxer: Open file " + url + " failed, error description: " + reason, ErrorCode::AVFormatError,
-                    ZEL_HERE);
 }
 
 }  // namespace
@@ -302,7 +288,8 @@ void VDemuxerRtsp::_Build() {
     const Location location = SplitCredentials(_Url);
     // A first opening waits for as long as the server takes. A later one that is lost in an outage would never end,
     // and no other would be tried.
-    const guint64 timeout = _Parameter.is_replacement ? std::chrono::microseconds(kDeadConnectionAfter).count() : 0;
+    const guint64 timeout =
+        _Parameter.is_replacement ? std::chrono::microseconds(StallWatchdog::kDeadAfter).count() : 0;
     g_object_set(source, "location", location.url.c_str(), "latency", kReorderMilliseconds, "tcp-timeout", timeout,
                  "teardown-timeout", kTeardownMessageLimit, nullptr);
     if (!location.user.empty()) {
@@ -331,7 +318,7 @@ void VDemuxerRtsp::_AwaitDescription() {
     std::unique_lock lock(_Link->mutex);
     const auto done = [&] { return _Link->described || _Link->failure || _Link->ended || _Link->stop; };
     if (_Parameter.is_replacement) {
-        _Link->changed.wait_until(lock, Clock::now() + kDeadConnectionAfter, done);
+        _Link->changed.wait_until(lock, Clock::now() + StallWatchdog::kDeadAfter, done);
     } else {
         _Link->changed.wait(lock, done);
     }
@@ -353,7 +340,7 @@ void VDemuxerRtsp::_WatchUntilEnd() {
             lock.unlock();
             return _ReportStop(StopReason::EndOfFile, "EOF");
         }
-        const bool dead = SilentFor() > kDeadConnectionAfter;
+        const bool dead = SilentFor() > StallWatchdog::kDeadAfter;
         if (_Link->failure || dead) {
             const std::string reason = _Link->failure.value_or(AvErrorText(AVERROR(ETIMEDOUT)));
             lock.unlock();

@@ -5,8 +5,6 @@
 namespace ZEL::Demuxer {
 namespace {
 
-constexpr int64_t kDefaultBitRate = 5'000'000;
-
 std::string Describe(int error) {
     return ", error description: " + AvErrorText(error);
 }
@@ -22,7 +20,18 @@ void ThrowIfInterrupted(const Event& stop) {
 }
 
 void ThrowOpenFailure(const std::string& url, int error) {
-    throw Exception("VDemuxer: Open file " + url + " failed" + Describe(error), ErrorCode::AVFormatError, ZEL_HERE);
+    ThrowOpenFailure(url, AvErrorText(error));
+}
+
+void ThrowOpenFailure(const std::string& url, const std::string& reason) {
+    throw Exception("VDemuxer: Open file " + url + " failed, error description: " + reason, ErrorCode::AVFormatError,
+                    ZEL_HERE);
+}
+
+void AttachParameterSets(AVPacket& packet, const AVCodecParameters& codec) {
+    if (codec.extradata_size == 0) return;
+    uint8_t* side_data = av_packet_new_side_data(&packet, AV_PKT_DATA_NEW_EXTRADATA, codec.extradata_size);
+    std::copy_n(codec.extradata, codec.extradata_size, Allocated(side_data));
 }
 
 InputContext OpenInput(const std::string& url, Dictionary options, AVIOInterruptCB interrupt, AVIOContext* source,

@@ -12,7 +12,14 @@ AVIOInterruptCB InterruptOn(Event& stop);
 
 void ThrowIfInterrupted(const Event& stop);
 
+/// What a stream is taken to carry while the container states nothing, in bits per second.
+constexpr int64_t kDefaultBitRate = 5'000'000;
+
 [[noreturn]] void ThrowOpenFailure(const std::string& url, int error);
+[[noreturn]] void ThrowOpenFailure(const std::string& url, const std::string& reason);
+
+/// Gives the packet the stream's parameter sets as side data, for a decoder that was made before they were known.
+void AttachParameterSets(AVPacket& packet, const AVCodecParameters& codec);
 
 /// With `source`, the bytes come from there and the URL is only a name. Without `format`, that is guessed.
 InputContext OpenInput(const std::string& url, Dictionary options = {}, AVIOInterruptCB interrupt = {},

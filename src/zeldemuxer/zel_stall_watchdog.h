@@ -13,6 +13,9 @@ namespace ZEL::Demuxer {
 class StallWatchdog {
 public:
     static constexpr std::chrono::milliseconds kStallAfter{2000};
+    /// A server that restarts during an outage never closes the old connection, so a silence this long counts as its
+    /// end.
+    static constexpr std::chrono::seconds kDeadAfter{15};
 
     /// Either event may be empty.
     void Start(std::function<void()> on_stall, std::function<void()> on_resume);

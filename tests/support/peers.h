@@ -105,6 +105,8 @@ public:
         bool camera = true;
         /// The payloader sends the parameter sets again in front of every key frame, not only in the description.
         bool sets_with_key_frames = false;
+        /// "user:password", which a client must then give; the password may hold '@' and ':'.
+        std::string credentials;
     };
 
     explicit RtspServer(const std::string& clip, int port = 8554, bool camera = true);

@@ -38,7 +38,8 @@ std::string Nginx(int port, const std::string& modules, const std::string& servi
 
 std::string RtspCommand(const std::string& clip, const RtspServer::Options& options) {
     return "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(options.port) +
-           (options.camera ? "" : " no-camera") + (options.sets_with_key_frames ? " sets-with-key-frames" : "");
+           (options.camera ? "" : " no-camera") + (options.sets_with_key_frames ? " sets-with-key-frames" : "") +
+           (options.credentials.empty() ? "" : " 'credentials=" + options.credentials + "'");
 }
 
 /// Raises one end of the cable to a remote server, and routes multicast over it.

@@ -403,6 +403,21 @@ TEST(RestartedServer, AReopenThatIsNeverAnsweredIsTriedAgain) {
     ASSERT_TRUE(log.WaitFor("Open file rtmp", rtmp_failures + 1));
 }
 
+// A password may hold '@' and ':' as they are, or escaped. Neither reaches the log.
+TEST(RtspInput, OpensWithTheCredentialsOfItsUrl) {
+    LogCapture log;
+    const RtspServer server(MakeClip("clip.mp4"), {.credentials = "pilot:p@ss:w0rd"});
+    for (const std::string credentials : {"pilot:p@ss:w0rd", "pilot:p%40ss%3Aw0rd"}) {
+        SCOPED_TRACE(credentials);
+        const Receiver receiver({.url = "rtsp://" + credentials + "@127.0.0.1:8554/clip"});
+        EXPECT_TRUE(receiver.WaitForMore(1));
+    }
+    const Receiver refused({.url = "rtsp://pilot:w0rong@127.0.0.1:8554/clip"});
+    EXPECT_TRUE(log.WaitFor("Open file rtsp://pilot:***@127.0.0.1:8554/clip failed"));
+    EXPECT_EQ(refused.packets.Size(), 0u);
+    EXPECT_EQ(log.Count("w0r"), 0u);
+}
+
 TEST(RtmpInput, ALaterCodecContextHasTheParameterSetsOfANewPublisher) {
     const RtmpServer server;
     const auto publish = [&](const std::string& clip) {

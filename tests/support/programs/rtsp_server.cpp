@@ -1,6 +1,6 @@
 // Serves a clip as a live stream, in an endless loop, at rtsp://127.0.0.1:PORT/clip; with no-camera, what comes to
 // the UDP port PORT instead. With sets-with-key-frames, the parameter sets go with every key frame as well as in the
-// description, as cameras commonly send them.
+// description, as cameras commonly send them. With credentials=USER:PASSWORD, a client must give them.
 
 #include <iostream>
 #include <optional>
@@ -27,18 +27,21 @@ bool IsHevc(const char* clip) {
 
 int main(int argc, char** argv) {
     bool camera = true, sets_with_key_frames = false, valid = argc >= 3;
+    std::string credentials;
     for (int index = 3; index < argc; ++index) {
         const std::string option = argv[index];
         if (option == "no-camera") {
             camera = false;
         } else if (option == "sets-with-key-frames") {
             sets_with_key_frames = true;
+        } else if (option.starts_with("credentials=")) {
+            credentials = option.substr(option.find('=') + 1);
         } else {
             valid = false;
         }
     }
     if (!valid) {
-        std::cerr << "Usage: rtsp_server CLIP PORT [no-camera] [sets-with-key-frames]\n";
+        std::cerr << "Usage: rtsp_server CLIP PORT [no-camera] [sets-with-key-frames] [credentials=USER:PASSWORD]\n";
         return 2;
     }
     const std::string port = argv[2];
@@ -61,6 +64,16 @@ int main(int argc, char** argv) {
     gst_rtsp_media_factory_set_address_pool(factory, groups);
 
     GstRTSPServer* server = gst_rtsp_server_new();
+    if (const size_t colon = credentials.find(':'); colon != std::string::npos) {
+        GstRTSPAuth* auth = gst_rtsp_auth_new();
+        GstRTSPToken* token = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, "pilot", nullptr);
+        gchar* basic =
+            gst_rtsp_auth_make_basic(credentials.substr(0, colon).c_str(), credentials.substr(colon + 1).c_str());
+        gst_rtsp_auth_add_basic(auth, basic, token);
+        gst_rtsp_server_set_auth(server, auth);
+        gst_rtsp_media_factory_add_role(factory, "pilot", GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, true,
+                                        GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, true, nullptr);
+    }
     gst_rtsp_server_set_service(server, port.c_str());
     gst_rtsp_mount_points_add_factory(gst_rtsp_server_get_mount_points(server), "/clip", factory);
     if (gst_rtsp_server_attach(server, nullptr) == 0) return 1;
