@@ -162,6 +162,11 @@ std::optional<StreamParameters> Describe(AVCodecID codec, std::span<const uint8_
                             .codec = parameters};
 }
 
+/// In `kTimeBase`, from the RTP time stamp.
+int64_t StampOf(const Gst::Picture& picture) {
+    return static_cast<int64_t>(gst_util_uint64_scale_round(picture.pts, kTimeBase.den, GST_SECOND));
+}
+
 /// The video that the reader takes, by its RTP caps; none for anything else.
 AVCodecID CodecOf(const GstCaps* caps) {
     const GstStructure* rtp = gst_caps_get_structure(caps, 0);
@@ -379,6 +384,9 @@ void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
             !HoldSameParameterSets({current->extradata, static_cast<size_t>(current->extradata_size)}, sets)) {
             if (std::optional<StreamParameters> described = Describe(codec, sets, picture.bytes)) {
                 changed = _Described;
+                // The stream begins with its first picture, as long as it lasts.
+                described->start_time =
+                    _Described ? GetParameters().start_time : av_rescale_q(StampOf(picture), kTimeBase, kMicroseconds);
                 _SetParameters(std::move(*described));
                 if (!_Described) _OwesParameterSets = _AfterGap = _Parameter.is_replacement;
                 _Described = _Link->described = true;
@@ -389,8 +397,7 @@ void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
     if (changed) LogInfo("the stream of %s has new parameter sets", MaskPasswords(_Url).c_str());
 
     Packet packet = Packet::FromBytes(picture.bytes);
-    packet->pts = packet->dts =
-        static_cast<int64_t>(gst_util_uint64_scale_round(picture.pts, kTimeBase.den, GST_SECOND));
+    packet->pts = packet->dts = StampOf(picture);
     if (picture.key) packet->flags |= AV_PKT_FLAG_KEY;
     if (std::exchange(_OwesParameterSets, false) || changed) AttachParameterSets(*packet.Get(), *GetParameters().codec);
     if (std::exchange(_AfterGap, false)) packet.MarkGap();
