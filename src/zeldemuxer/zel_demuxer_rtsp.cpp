@@ -15,11 +15,12 @@ namespace {
 namespace Gst = Platform::Gst;
 using Clock = std::chrono::steady_clock;
 
-/// How long a packet that is missing is waited for, as FFmpeg's reader waited, before the picture goes on without it.
-/// Packets that come in order pass at once.
+/// How long a packet that is missing is waited for, as long as FFmpeg's reader waited over UDP, before the picture goes
+/// on without it. Packets that come in order pass at once.
 constexpr unsigned kReorderMilliseconds = 100;
 /// A stopped input's teardown goes on by itself after this, so that a server that is away cannot hold up its owner.
 constexpr std::chrono::seconds kTeardownLimit{2};
+/// How long the server is given to answer the request that ends the session.
 constexpr guint64 kTeardownMessageLimit = 100 * GST_MSECOND;
 constexpr AVRational kTimeBase{1, 90000};
 
@@ -31,8 +32,8 @@ constexpr const char* kElements[] = {"rtspsrc", "rtph264depay", "rtph265depay", 
 constexpr int kH264Slice = 1, kH264KeySlice = 5, kH264Sps = 7, kH264Pps = 8;
 constexpr int kHevcVps = 32, kHevcPps = 34;
 
-/// The RTSP location without user and password, which the client takes apart. A password may hold '@' and ':' as
-/// they are, or escaped.
+/// The RTSP location, and its user and password apart: the client would end a password at an '@' in it. A password
+/// may hold '@' and ':' as they are, or escaped.
 struct Location {
     std::string url;
     std::string user;
@@ -191,7 +192,7 @@ struct VDemuxerRtsp::Link {
     std::optional<std::string> failure;
 
     static gboolean SelectStream(GstElement*, guint, GstCaps* caps, void* self) {
-        auto& link = *static_cast<Link*>(self);
+        Link& link = **static_cast<std::shared_ptr<Link>*>(self);
         const std::lock_guard lock(link.mutex);
         if (link.video_taken || CodecOf(caps) == AV_CODEC_ID_NONE) return FALSE;
         link.video_taken = true;
@@ -305,10 +306,11 @@ void VDemuxerRtsp::_Build() {
     if (const auto index = static_cast<size_t>(_Parameter.rtsp_transport); index < std::size(kLowerTransports)) {
         g_object_set(source, "protocols", kLowerTransports[index], nullptr);
     }
-    g_signal_connect(source, "select-stream", G_CALLBACK(Link::SelectStream), _Link.get());
     const auto forget = [](void* link, GClosure*) { delete static_cast<std::shared_ptr<Link>*>(link); };
-    g_signal_connect_data(source, "pad-added", G_CALLBACK(Link::OnPadAdded), new std::shared_ptr<Link>(_Link), forget,
-                          GConnectFlags{});
+    for (const auto& [signal, handler] : {std::pair{"select-stream", G_CALLBACK(Link::SelectStream)},
+                                          std::pair{"pad-added", G_CALLBACK(Link::OnPadAdded)}}) {
+        g_signal_connect_data(source, signal, handler, new std::shared_ptr<Link>(_Link), forget, GConnectFlags{});
+    }
 
     const Gst::Object<GstBus> bus(gst_element_get_bus(_Pipeline.get()));
     const auto release = [](void* link) { delete static_cast<std::shared_ptr<Link>*>(link); };
