@@ -192,7 +192,8 @@ struct VDemuxerRtsp::Link {
     std::optional<std::string> failure;
 
     static gboolean SelectStream(GstElement*, guint, GstCaps* caps, void* self) {
-        Link& link = **static_cast<std::shared_ptr<Link>*>(self);
+        const std::shared_ptr<Link> held = Received(self);
+        Link& link = *held;
         const std::lock_guard lock(link.mutex);
         if (link.video_taken || CodecOf(caps) == AV_CODEC_ID_NONE) return FALSE;
         link.video_taken = true;
@@ -200,7 +201,7 @@ struct VDemuxerRtsp::Link {
     }
 
     static void OnPadAdded(GstElement* source, GstPad* pad, void* self) {
-        const std::shared_ptr<Link>& link = *static_cast<std::shared_ptr<Link>*>(self);
+        const std::shared_ptr<Link> link = Received(self);
         const Gst::Caps caps(gst_pad_get_current_caps(pad));
         const AVCodecID codec = caps ? CodecOf(caps.get()) : AV_CODEC_ID_NONE;
         if (codec == AV_CODEC_ID_NONE) return;
@@ -231,7 +232,8 @@ struct VDemuxerRtsp::Link {
     }
 
     static GstBusSyncReply OnMessage(GstBus*, GstMessage* message, void* self) {
-        auto& link = **static_cast<std::shared_ptr<Link>*>(self);
+        const std::shared_ptr<Link> held = Received(self);
+        Link& link = *held;
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
             Gst::GlibError error;
             gst_message_parse_error(message, error.Address(), nullptr);
@@ -243,6 +245,14 @@ struct VDemuxerRtsp::Link {
         }
         gst_message_unref(message);
         return GST_BUS_DROP;
+    }
+
+    /// What a callback of the pipeline's was given.
+    static std::shared_ptr<Link> Received(void* given) {
+        return Gst::HandedOver([&] { return *static_cast<std::shared_ptr<Link>*>(given); });
+    }
+    static void Forget(void* given) {
+        Gst::HandedOver([&] { delete static_cast<std::shared_ptr<Link>*>(given); });
     }
 
     void Fail(const std::string& reason) {
@@ -306,15 +316,16 @@ void VDemuxerRtsp::_Build() {
     if (const auto index = static_cast<size_t>(_Parameter.rtsp_transport); index < std::size(kLowerTransports)) {
         g_object_set(source, "protocols", kLowerTransports[index], nullptr);
     }
-    const auto forget = [](void* link, GClosure*) { delete static_cast<std::shared_ptr<Link>*>(link); };
+    const auto forget = [](void* link, GClosure*) { Link::Forget(link); };
     for (const auto& [signal, handler] : {std::pair{"select-stream", G_CALLBACK(Link::SelectStream)},
                                           std::pair{"pad-added", G_CALLBACK(Link::OnPadAdded)}}) {
         g_signal_connect_data(source, signal, handler, new std::shared_ptr<Link>(_Link), forget, GConnectFlags{});
     }
 
     const Gst::Object<GstBus> bus(gst_element_get_bus(_Pipeline.get()));
-    const auto release = [](void* link) { delete static_cast<std::shared_ptr<Link>*>(link); };
+    const auto release = [](void* link) { Link::Forget(link); };
     gst_bus_set_sync_handler(bus.get(), Link::OnMessage, new std::shared_ptr<Link>(_Link), release);
+    Gst::HandOver();
     if (gst_element_set_state(_Pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         const std::lock_guard lock(_Link->mutex);
         ThrowOpenFailure(_Url, _Link->failure.value_or("GStreamer cannot start the pipeline"));
@@ -416,11 +427,16 @@ void VDemuxerRtsp::_Dismantle() {
     // that long: the pipeline keeps the link, not this.
     const auto done = std::make_shared<Event>();
     const auto teardown = [](GstElement* pipeline, void* event) {
+        const auto ended = Gst::HandedOver([&] { return *static_cast<std::shared_ptr<Event>*>(event); });
         gst_element_set_state(pipeline, GST_STATE_NULL);
-        (*static_cast<std::shared_ptr<Event>*>(event))->Set();
+        ended->Set();
     };
-    const auto forget = [](void* event) { delete static_cast<std::shared_ptr<Event>*>(event); };
-    gst_element_call_async(_Pipeline.get(), teardown, new std::shared_ptr<Event>(done), forget);
+    const auto forget = [](void* event) {
+        Gst::HandedOver([&] { delete static_cast<std::shared_ptr<Event>*>(event); });
+    };
+    auto* const held = new std::shared_ptr<Event>(done);
+    Gst::HandOver();
+    gst_element_call_async(_Pipeline.get(), teardown, held, forget);
     _Pipeline.reset();
     if (!done->WaitFor(kTeardownLimit)) LogInfo("the RTSP client of %s is still closing", MaskPasswords(_Url).c_str());
 }

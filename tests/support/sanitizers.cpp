@@ -41,6 +41,9 @@ SANITIZER_HOOK __tsan_default_suppressions() {
            "called_from_lib:libgstdtls.so\n"
            "called_from_lib:libgstreamer-1.0.so\n"
            "called_from_lib:libgstrtp.so\n"
+           "called_from_lib:libgstrtsp.so\n"  // and RTSP
+           "called_from_lib:libgstrtsp-1.0.so\n"
+           "called_from_lib:libgstudp.so\n"
            "called_from_lib:libgstrtp-1.0.so\n"
            "called_from_lib:libgstrtpmanager.so\n"
            "called_from_lib:libgstsctp.so\n"

@@ -1,5 +1,7 @@
 #include "platform/gstreamer/gstreamer.h"
 
+#include <mutex>
+
 #include <gio/gio.h>
 #include <gst/app/gstappsink.h>
 
@@ -27,6 +29,7 @@ std::string Start() {
 GstFlowReturn OnSample(GstAppSink* sink, void* user) {
     const Owned<GstSample, UnrefSample> sample(gst_app_sink_pull_sample(sink));
     if (!sample) return GST_FLOW_OK;
+    const PictureSink sink_function = HandedOver([&] { return *static_cast<PictureSink*>(user); });
     try {
         GstBuffer* const buffer = gst_sample_get_buffer(sample.get());
         Picture picture{.bytes = std::vector<uint8_t>(gst_buffer_get_size(buffer)),
@@ -34,7 +37,7 @@ GstFlowReturn OnSample(GstAppSink* sink, void* user) {
                         .key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT),
                         .marker = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER)};
         gst_buffer_extract(buffer, 0, picture.bytes.data(), picture.bytes.size());
-        (*static_cast<PictureSink*>(user))(std::move(picture));
+        sink_function(std::move(picture));
         return GST_FLOW_OK;
     } catch (...) {
         return GST_FLOW_ERROR;
@@ -82,8 +85,15 @@ std::string StartGstreamer(std::span<const char* const> elements) {
 
 void OnEachPicture(GstElement* sink, std::function<void(Picture)> on_picture) {
     GstAppSinkCallbacks callbacks{.new_sample = OnSample};
-    const auto forget = [](void* user) { delete static_cast<PictureSink*>(user); };
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new PictureSink(std::move(on_picture)), forget);
+    const auto forget = [](void* user) { HandedOver([&] { delete static_cast<PictureSink*>(user); }); };
+    auto* const sink_function = new PictureSink(std::move(on_picture));
+    HandOver();
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, sink_function, forget);
+}
+
+std::mutex& HandOverLock() {
+    static std::mutex lock;  // constant-initialised, and never destroyed while a pipeline's thread may use it
+    return lock;
 }
 
 }  // namespace ZEL::Platform::Gst

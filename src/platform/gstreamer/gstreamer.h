@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +53,21 @@ std::vector<Object<GstElement>> FindElements(GstElement* bin, const char* factor
 /// Starts GStreamer on first use. What is wrong, when it does not start or one of `elements` is not installed; else
 /// empty.
 std::string StartGstreamer(std::span<const char* const> elements);
+
+/// GStreamer's threads come from pools, and are ordered by GLib's locks, which a thread sanitizer does not see. What
+/// one thread makes for a callback of GStreamer's is handed over under one lock of ours: `HandOver` once it is made,
+/// and `HandedOver` wherever a callback reads it or lets it go.
+std::mutex& HandOverLock();
+
+inline void HandOver() {
+    const std::lock_guard lock(HandOverLock());
+}
+
+template <typename Use>
+auto HandedOver(Use&& use) {
+    const std::lock_guard lock(HandOverLock());
+    return use();
+}
 
 /// One buffer of encoded video, as an appsink hands it over.
 struct Picture {
