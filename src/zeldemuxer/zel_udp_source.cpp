@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "zelcommon/zel_log.h"
+#include "zelcommon/zel_utils.h"
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
 namespace ZEL::Demuxer {
@@ -16,7 +18,7 @@ constexpr size_t kMaxArrivals = 100'000;
 }  // namespace
 
 UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop)
-    : _Stop(stop), _Receiver(_Open(url, adapter_index)) {
+    : _Url(MaskPasswords(url)), _Stop(stop), _Receiver(_Open(url, adapter_index)) {
     _MakeContext();
 }
 
@@ -91,6 +93,13 @@ int UdpSource::_AwaitBytes() {
 }
 
 void UdpSource::_Accept(UdpReceiver::Datagram datagram) {
+    // The noise of a jammed link would be searched for packets, and some of it would end up in pictures.
+    if (!_Framing.Follow(datagram.bytes) && _TransportStream == true) {
+        if (!std::exchange(_NoiseLogged, true)) {
+            LogError("%s: datagrams that do not continue its transport stream come, and are dropped", _Url.c_str());
+        }
+        return;
+    }
     _Datagram = std::move(datagram.bytes);
     _Arrivals.push_back({_Received, datagram.time});
     if (_Arrivals.size() > kMaxArrivals) _Arrivals.pop_front();

@@ -52,6 +52,7 @@ private:
     /// Where a datagram becomes the bytes to read.
     void _Accept(UdpReceiver::Datagram datagram);
 
+    const std::string _Url;  ///< Masked, for the log.
     Event& _Stop;
     std::unique_ptr<UdpReceiver> _Receiver;
 
@@ -60,6 +61,8 @@ private:
     int64_t _Received = 0;
     std::deque<Arrival> _Arrivals;
     TransportTables _Tables;
+    TransportFraming _Framing;
+    bool _NoiseLogged = false;
     PesEndMarker _Ends;
     std::optional<bool> _TransportStream;  ///< What `Context` reads; unknown until it is asked.
     bool _NewProgram = false;
