@@ -2,7 +2,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <random>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -199,27 +198,6 @@ private:
     bool _Stopping = false;
     std::thread _Thread;
 };
-
-void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_second) {
-    constexpr int kLargest = 1472;  // as much as an Ethernet frame holds
-    std::mt19937 random(port);
-    std::vector<uint8_t> noise(size_t{1} << 22);
-    std::generate(noise.begin(), noise.end(), [&] { return static_cast<uint8_t>(random()); });
-
-    Socket socket({.port = port});
-    const auto begin = std::chrono::steady_clock::now();
-    int64_t sent = 0;
-    for (auto now = begin; now - begin < duration; now = std::chrono::steady_clock::now()) {
-        const double due =
-            std::chrono::duration<double>(now - begin).count() * static_cast<double>(bits_per_second) / 8;
-        while (static_cast<double>(sent) < due) {
-            const int size = static_cast<int>(random() % kLargest) + 1;
-            socket.Send(std::span(noise).subspan(random() % (noise.size() - kLargest), size));
-            sent += size;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 UdpSender::UdpSender(const std::string& clip, int port) : UdpSender(clip, Options{.port = port}) {}
 

@@ -278,9 +278,23 @@ TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
     EXPECT_THAT(shown, testing::IsSupersetOf(live)) << testing::PrintToString(shown);
 }
 
-using LiveFlood = LivePlayerTest;
+/// What a jammed or hostile link sends over the stream, or in its place.
+struct FloodShape {
+    const char* name;
+    Flood flood;
+    bool outage;  ///< The stream pauses for as long as it lasts, else it goes on beneath it.
+};
 
-TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
+class LiveFlood : public LivePlayerTest, public testing::WithParamInterface<FloodShape> {};
+INSTANTIATE_TEST_SUITE_P(, LiveFlood,
+                         testing::Values(FloodShape{"EverySizeBeneathTheStream", {}, false},
+                                         FloodShape{"EverySizeInAnOutage", {}, true},
+                                         // Whole packets' worth of noise, which the link's reader cannot tell from a
+                                         // stream by their size.
+                                         FloodShape{"PacketSizedInAnOutage", {7 * kTsPacket, size_t{8} << 20}, true}),
+                         [](const auto& shape) { return shape.param.name; });
+
+TEST_P(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTimeAndRecordsNoNoise) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a player under the thread sanitizer does not keep up with a flood of 200 Mbit/s";
 #endif
@@ -300,16 +314,14 @@ TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
     host->SetHideInterruptScreen(true);
     ASSERT_TRUE(host.WaitForPictures(10));
 
-    for (int flood = 0; flood < 10; ++flood) {
+    for (int flood = 0; flood < 4; ++flood) {
         SCOPED_TRACE(flood);
         flooded = false;
         key_frame = -1;
-        // Every other time the stream goes on beneath the noise.
-        const bool outage = flood % 2 == 0;
-        if (outage) major->Pause();
-        FloodUdp(5000, 4s, 200'000'000);
+        if (GetParam().outage) major->Pause();
+        FloodUdp(5000, 4s, 200'000'000, GetParam().flood);
         flooded = true;
-        if (outage) major->Resume();
+        if (GetParam().outage) major->Resume();
         ASSERT_TRUE(WaitUntil([&] { return key_frame >= 0; }));
         // Twice as long as it may take. What the window showed before the flood is of another group of pictures.
         EXPECT_TRUE(WaitUntil(
@@ -318,6 +330,15 @@ TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
                 return shown >= key_frame && shown < key_frame + kGop;
             },
             2s));
+    }
+    host.Close();
+
+    // Each recorded packet is one of the pictures that were sent, and nothing else. Beneath the stream, the flood
+    // costs the stream datagrams, and the pictures that lack them cannot decode as they were sent.
+    for (const std::string& file : FindFiles("video", "vid_hd_")) {
+        SCOPED_TRACE(file);
+        EXPECT_THAT(ReadPacketNumbers(file), Each(Ge(0)));
+        if (GetParam().outage) ExpectUnbrokenCopy({file}, "major.ts");
     }
 }
 
