@@ -78,15 +78,11 @@ int UdpSource::_Read(std::span<uint8_t> target) {
 
 /// Returns 0 once there is something unread, or an error.
 int UdpSource::_AwaitBytes() {
+    // A datagram may be dropped whole, as the rest of a payload whose end has been marked.
     while (_Unread.empty()) {
         if (_Stop.IsSet()) return AVERROR_EXIT;
-        const auto timeout = std::min<std::chrono::milliseconds>(kStopCheckInterval, _Ends.SilenceToEnd());
-        if (std::optional<UdpReceiver::Datagram> datagram = _Receiver->Take(timeout)) {
+        if (std::optional<UdpReceiver::Datagram> datagram = _Receiver->Take(kStopCheckInterval)) {
             _Accept(std::move(*datagram));
-        } else {
-            // The marks that a silence gives belong to the datagram before, and came with it.
-            _Unread = _Ends.EndAfterSilence();
-            _Received += std::ssize(_Unread);
         }
     }
     return 0;

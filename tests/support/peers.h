@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ public:
         /// Changes the transport packets of a picture, given with its place in the clip, before they leave in
         /// datagrams of seven.
         std::function<void(std::vector<uint8_t>& packets, int number)> reshape;
+        /// Pauses half-way through the pictures with these places in the clip, as a radio link does: the first half
+        /// of the picture's packets leaves, and the rest after so long. The pictures after it leave so much later.
+        std::map<int, std::chrono::milliseconds> pauses;
         /// An RTMP URL to publish the pictures at instead, as FLV.
         std::string publish;
     };
