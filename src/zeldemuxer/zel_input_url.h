@@ -26,8 +26,8 @@ enum class RtspTransport : uint32_t { Udp = 0, UdpMulticast = 1, Tcp = 2 };
 /// - "localaddr": for a unicast input the address to take what is sent to, see
 ///   `Platform::UnicastSocket::Options::local_address`; for a group the adapter to begin with;
 /// - "localport" or "local_port": for a unicast input, the port to bind to in place of the URL's;
-/// - "fifo_size": the datagrams that wait for the reader, in 188-byte units; what does not fit replaces the oldest,
-///   as "overrun_nonfatal" asked, which is thus always on;
+/// - "fifo_size": the datagrams that wait for the reader, in 188-byte units, up to 1000000; what does not fit
+///   replaces the oldest, as "overrun_nonfatal" asked, which is thus always on;
 /// - "reuse=0", "connect=0": the input's own way; "reuse=1" on a unicast port, "connect=1", "timeout", "sources" and
 ///   "block" are refused;
 /// - the others of FFmpeg ("pkt_size", "ttl", "broadcast", "bitrate", "burst_bits", "udplite_coverage") say nothing to

@@ -16,6 +16,9 @@ constexpr size_t kMaxDatagramSize = 65536;
 constexpr std::chrono::milliseconds kStopCheckInterval{50};
 constexpr std::chrono::minutes kLossLineInterval{1};
 constexpr size_t kMaxReportedSenders = 32;
+/// The heap's own record of each block, and the steps that it gives them out in.
+constexpr size_t kHeapHeader = 16;
+constexpr size_t kHeapAlignment = 16;
 
 /// Also the groups below 224.0.1.0, which are not failed over between adapters but are groups all the same.
 bool IsMulticast(const std::string& host) {
@@ -36,12 +39,19 @@ std::string ScopeText(const UdpEndpoint& endpoint) {
     return text + Format(":%u", endpoint.port);
 }
 
+/// As many datagrams of the usual size as the bytes fill, but at least one of the largest.
+size_t CapacityOf(size_t bytes) {
+    const size_t usual = (bytes + UdpReceiver::kUsualDatagramSize - 1) / UdpReceiver::kUsualDatagramSize;
+    return std::max(usual * UdpReceiver::CostOf(UdpReceiver::kUsualDatagramSize),
+                    UdpReceiver::CostOf(kMaxDatagramSize));
+}
+
 }  // namespace
 
 UdpReceiver::UdpReceiver(const std::string& url, const UdpEndpoint& endpoint, unsigned adapter_index)
     : _Url(MaskPasswords(url)),
       _Scope(ScopeText(endpoint)),
-      _Capacity(std::max(endpoint.queue_bytes.value_or(kQueueBytes), kMaxDatagramSize)),
+      _Capacity(CapacityOf(endpoint.queue_bytes.value_or(kQueueBytes))),
       _Socket(_Open(endpoint, adapter_index, endpoint.buffer_size.value_or(kSocketBufferSize))) {
     const int granted = std::visit([](const auto& socket) { return socket.GrantedBuffer(); }, _Socket);
     // The system reports twice what it grants to the datagrams themselves.
@@ -58,12 +68,17 @@ UdpReceiver::~UdpReceiver() {
     _Thread.Join();
 }
 
+size_t UdpReceiver::CostOf(size_t size) {
+    const size_t block = (size + kHeapHeader + kHeapAlignment - 1) / kHeapAlignment * kHeapAlignment;
+    return block + sizeof(Datagram);
+}
+
 std::optional<UdpReceiver::Datagram> UdpReceiver::Take(std::chrono::milliseconds timeout) {
     std::unique_lock lock(_Mutex);
     if (!_Arrived.wait_for(lock, timeout, [&] { return !_Queue.empty(); })) return std::nullopt;
     Datagram datagram = std::move(_Queue.front());
     _Queue.pop_front();
-    _QueuedBytes -= datagram.bytes.size();
+    _QueuedCost -= CostOf(datagram.bytes.size());
     return datagram;
 }
 
@@ -113,12 +128,12 @@ void UdpReceiver::_Push(std::vector<Datagram>& datagrams) {
     {
         std::lock_guard lock(_Mutex);
         for (Datagram& datagram : datagrams) {
-            _QueuedBytes += datagram.bytes.size();
+            _QueuedCost += CostOf(datagram.bytes.size());
             _Queue.push_back(std::move(datagram));
         }
         // A live stream is worth most at its newest.
-        while (_QueuedBytes > _Capacity) {
-            _QueuedBytes -= _Queue.front().bytes.size();
+        while (_QueuedCost > _Capacity) {
+            _QueuedCost -= CostOf(_Queue.front().bytes.size());
             _Queue.pop_front();
             ++_Overrun;
         }

@@ -34,6 +34,13 @@ public:
     /// What the queue holds unless the URL says otherwise: as much as FFmpeg's own reader held, a second and more of a
     /// 20 Mbit/s stream with its largest key frames.
     static constexpr size_t kQueueBytes = 28672 * 188;
+    /// The datagram of seven transport packets that nearly every sender sends. The queue's limit is the memory that it
+    /// holds in datagrams of this size, whose bytes are the limit that the URL gives; smaller ones cost more of it for
+    /// each byte, so that a flood of tiny ones cannot hold millions.
+    static constexpr size_t kUsualDatagramSize = 7 * 188;
+
+    /// The memory that a queued datagram of this size holds: its bytes as the heap gives them out, and its entry.
+    static size_t CostOf(size_t size);
 
     /// A multicast group is received from the adapter with this index only. Throws `std::system_error` when the
     /// socket cannot be opened, also when another socket has its unicast port.
@@ -60,13 +67,13 @@ private:
 
     const std::string _Url;    ///< Masked, for the log.
     const std::string _Scope;  ///< What the URL names, for the log.
-    const size_t _Capacity;
+    const size_t _Capacity;    ///< Of the queue, as `CostOf` counts.
     Socket _Socket;
 
     std::mutex _Mutex;
     std::condition_variable _Arrived;
     std::deque<Datagram> _Queue;
-    size_t _QueuedBytes = 0;
+    size_t _QueuedCost = 0;
     bool _Stopping = false;
 
     // The reading thread's alone.

@@ -15,11 +15,11 @@ namespace {
 
 using namespace std::literals;
 
-/// Sends datagrams of 1316 bytes, each with its number in its first bytes, to port 5000 of this machine.
-void Send(int first, int count) {
+/// Sends datagrams of this size, each with its number in its first bytes, to port 5000 of this machine.
+void Send(int first, int count, size_t size = 1316) {
     const int sender = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const sockaddr_in target{.sin_family = AF_INET, .sin_port = htons(5000), .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    std::vector<uint8_t> datagram(1316);
+    std::vector<uint8_t> datagram(size);
     for (int number = first; number < first + count; ++number) {
         std::memcpy(datagram.data(), &number, sizeof number);
         sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
@@ -66,6 +66,7 @@ TEST(UdpReceiver, KeepsTheNewestDatagramsWhenItsQueueIsFullAndSaysSoOnceAMinute)
         return !numbers.empty() && numbers.back() == 299;
     }));
     EXPECT_GE(numbers.front(), 200 - static_cast<int>(Platform::DatagramSocket::kMaxBatch));
+    EXPECT_LE(numbers.front(), 200) << "what fifo_size says of the usual datagrams holds";
     for (size_t index = 1; index < numbers.size(); ++index) EXPECT_EQ(numbers[index], numbers[index - 1] + 1);
 
     Send(300, 300);
@@ -74,6 +75,27 @@ TEST(UdpReceiver, KeepsTheNewestDatagramsWhenItsQueueIsFullAndSaysSoOnceAMinute)
         return datagram && NumberOf(*datagram) == 599;
     }));
     EXPECT_EQ(log.Count(" datagrams lost since the last report"), 1u) << "within a minute of the last line";
+}
+
+TEST(UdpReceiver, HoldsNoMoreTinyDatagramsThanTheMemoryOfItsLimit) {
+    LogCapture log;
+    const std::string url = "udp://127.0.0.1:5000?fifo_size=350";  // 50 datagrams of 1316 bytes, 65,800 bytes
+    Demuxer::UdpReceiver receiver(url, Demuxer::SplitUrl(url), 0);
+    // 20,000 bytes, which a count of the bytes alone would have held all of.
+    Send(0, 5000, sizeof(int));
+    ASSERT_TRUE(
+        log.WaitFor(" datagrams lost since the last report: 0 dropped by the system for a full socket buffer, "));
+    ASSERT_TRUE(WaitUntil([] { return SocketIsEmpty(); }));
+    std::vector<int> numbers;
+    ASSERT_TRUE(WaitUntil([&] {
+        while (const auto datagram = receiver.Take(0ms)) numbers.push_back(NumberOf(*datagram));
+        return !numbers.empty() && numbers.back() == 4999;
+    }));
+    // Each holds at least its entry and a block of the heap, which is never below 16 bytes; the limit's memory is the
+    // 50 datagrams' bytes with a little for their own entries.
+    const size_t least_cost = sizeof(Demuxer::UdpReceiver::Datagram) + 16;
+    EXPECT_LE(numbers.size(), 50 * (1316 + least_cost) / least_cost + Platform::DatagramSocket::kMaxBatch);
+    for (size_t index = 1; index < numbers.size(); ++index) EXPECT_EQ(numbers[index], numbers[index - 1] + 1);
 }
 
 }  // namespace

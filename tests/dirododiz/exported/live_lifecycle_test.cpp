@@ -330,6 +330,11 @@ TEST_F(LiveLifecycle, OpensEveryUdpUrlThatFfmpegOpenedOrSaysWhatItDoesNotSupport
         {"udp://127.0.0.1:5000?block=10.0.0.1", "", "url invalid: block is not supported"},
         {"udp://127.0.0.1:5000?reuse=1", "", "url invalid: a unicast port is shared with no other socket (reuse)"},
         {"udp://127.0.0.1:5000?buffer_size=big", "", "url invalid: buffer_size is not a number: big"},
+        // 188 GB, and a count whose bytes would wrap around to 2 KB.
+        {"udp://127.0.0.1:5000?fifo_size=1000000000", "",
+         "url invalid: fifo_size is above 1000000 (188 MB): 1000000000"},
+        {"udp://127.0.0.1:5000?fifo_size=98120796485398129", "",
+         "url invalid: fifo_size is above 1000000 (188 MB): 98120796485398129"},
         {"udp://[ff02::1]:5000", "", "url invalid: an IPv6 multicast group is not supported"},
     };
     for (const auto& test : cases) {
