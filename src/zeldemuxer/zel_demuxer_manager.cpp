@@ -44,8 +44,9 @@ std::shared_ptr<DemuxerManager> DemuxerManager::CreateInstance(InitParameter par
 DemuxerManager::DemuxerManager(InitParameter parameter) : _Protocol(ClassifyUrl(parameter.url)) {
     if (_Protocol == ProtocolClass::UdpMulticast) {
         // The URL's own "localaddr" names the adapter, as it did for FFmpeg, unless the host names one.
-        const std::string local_address =
-            parameter.local_address.empty() ? SplitUrl(parameter.url).local_address : parameter.local_address;
+        const std::string url_address = SplitUrl(parameter.url).local_address;
+        if (!url_address.empty()) CheckAdapterAddress(url_address);
+        const std::string local_address = parameter.local_address.empty() ? url_address : parameter.local_address;
         _Input = std::make_unique<MulticastInput>(parameter.url, local_address, parameter.on_stall);
         return;
     }

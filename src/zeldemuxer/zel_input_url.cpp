@@ -1,5 +1,6 @@
 #include "zeldemuxer/zel_input_url.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -120,6 +121,18 @@ UdpEndpoint SplitUrl(const std::string& url) {
         ApplyOption(name, equals == option.npos ? "1" : std::string_view(option).substr(equals + 1), endpoint);
     }
     return endpoint;
+}
+
+void CheckAdapterAddress(const std::string& local_address) {
+    const auto address = Platform::ParseIpv4(local_address);
+    if (!address) return;
+    const auto locals = Platform::ListLocalAddresses();
+    const auto has = [&](const Platform::LocalAddress& local) { return local.address == *address; };
+    if (std::ranges::none_of(locals, has)) RefuseLocalAddress(local_address);
+}
+
+void RefuseLocalAddress(const std::string& local_address) {
+    Refuse("localaddr " + local_address + " is not an address of this machine");
 }
 
 ProtocolClass ClassifyUrl(const std::string& url) {

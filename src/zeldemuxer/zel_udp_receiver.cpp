@@ -1,6 +1,8 @@
 #include "zeldemuxer/zel_udp_receiver.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include <arpa/inet.h>
 
@@ -88,11 +90,19 @@ UdpReceiver::Socket UdpReceiver::_Open(const UdpEndpoint& endpoint, unsigned ada
         return Socket(std::in_place_type<Platform::MulticastSocket>,
                       Platform::MulticastSocket::Options{endpoint.host, endpoint.port, adapter_index, buffer_size});
     }
-    return Socket(std::in_place_type<Platform::UnicastSocket>,
-                  Platform::UnicastSocket::Options{.host = endpoint.host,
-                                                   .port = endpoint.port,
-                                                   .buffer_size = buffer_size,
-                                                   .local_address = endpoint.local_address});
+    try {
+        return Socket(std::in_place_type<Platform::UnicastSocket>,
+                      Platform::UnicastSocket::Options{.host = endpoint.host,
+                                                       .port = endpoint.port,
+                                                       .buffer_size = buffer_size,
+                                                       .local_address = endpoint.local_address});
+    } catch (const std::system_error& error) {
+        // FFmpeg's socket could not be bound to it either.
+        if (error.code().value() == EADDRNOTAVAIL && !endpoint.local_address.empty()) {
+            RefuseLocalAddress(endpoint.local_address);
+        }
+        throw;
+    }
 }
 
 void UdpReceiver::_Run() {

@@ -43,7 +43,8 @@ public:
     static size_t CostOf(size_t size);
 
     /// A multicast group is received from the adapter with this index only. Throws `std::system_error` when the
-    /// socket cannot be opened, also when another socket has its unicast port.
+    /// socket cannot be opened, also when another socket has its unicast port, and as `SplitUrl` does for a unicast
+    /// "localaddr" that is not an address of this machine.
     UdpReceiver(const std::string& url, const UdpEndpoint& endpoint, unsigned adapter_index);
     /// Stops the thread and joins it.
     ~UdpReceiver();

@@ -336,6 +336,12 @@ TEST_F(LiveLifecycle, OpensEveryUdpUrlThatFfmpegOpenedOrSaysWhatItDoesNotSupport
         {"udp://127.0.0.1:5000?fifo_size=98120796485398129", "",
          "url invalid: fifo_size is above 1000000 (188 MB): 98120796485398129"},
         {"udp://[ff02::1]:5000", "", "url invalid: an IPv6 multicast group is not supported"},
+        // FFmpeg could neither bind to it nor join a group there.
+        {"udp://:5000?localaddr=10.9.9.9", "", "url invalid: localaddr 10.9.9.9 is not an address of this machine"},
+        {"udp://127.0.0.1:5000?localaddr=10.9.9.9", "",
+         "url invalid: localaddr 10.9.9.9 is not an address of this machine"},
+        {"udp://239.1.1.1:5000?localaddr=10.9.9.9", "",
+         "url invalid: localaddr 10.9.9.9 is not an address of this machine"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(std::string(test.url) + " sent to " + test.sent_to);
