@@ -25,7 +25,11 @@ public:
             LogInfo("current protocal is rtsp or rtmp");
         }
         _Reactor.Open();
-        if (_Protocol == ProtocolClass::Rtsp || _Protocol == ProtocolClass::Rtmp) _Reactor.KeepOpen();
+        // A UDP input ends only when its socket fails.
+        if (_Protocol == ProtocolClass::Rtsp || _Protocol == ProtocolClass::Rtmp ||
+            _Protocol == ProtocolClass::UdpUnicast) {
+            _Reactor.KeepOpen();
+        }
     }
     void Stop() override { _Reactor.Stop(); }
     std::shared_ptr<VDemuxer> Active() const override { return _Reactor.Opened(); }

@@ -17,6 +17,9 @@ constexpr int kSocketBufferSize = 1'024'000;
 constexpr size_t kMaxDatagramSize = 65536;
 constexpr std::chrono::milliseconds kStopCheckInterval{50};
 constexpr std::chrono::minutes kLossLineInterval{1};
+/// How long the socket must fail at every attempt, one each `kStopCheckInterval`, before the reading gives it up so
+/// that the input opens another: longer than any error that a working socket reports now and then lasts.
+constexpr std::chrono::seconds kFailingFor{1};
 constexpr size_t kMaxReportedSenders = 32;
 /// The heap's own record of each block, and the steps that it gives them out in.
 constexpr size_t kHeapHeader = 16;
@@ -39,6 +42,27 @@ std::string ScopeText(const UdpEndpoint& endpoint) {
     std::string text = endpoint.host.empty() ? "any address" : endpoint.host;
     if (!endpoint.local_address.empty()) text += " at " + endpoint.local_address;
     return text + Format(":%u", endpoint.port);
+}
+
+/// A run of receipts that have all failed in the same way.
+struct FailingReceipt {
+    int error = 0;
+    std::chrono::steady_clock::time_point since;
+    int times = 0;
+};
+
+/// Throws once the receipts have failed with the same error for `kFailingFor`. What fails once and then passes, such
+/// as a refusal by a peer or a short lack of the system's memory, is only waited out.
+void NoteFailure(std::optional<FailingReceipt>& failing, int error) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!failing || failing->error != error) failing = FailingReceipt{error, now};
+    ++failing->times;
+    if (now - failing->since < kFailingFor) return;
+    throw std::system_error(
+        error, std::generic_category(),
+        Format("receiving has failed %d times in a row for %lld ms", failing->times,
+               static_cast<long long>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(now - failing->since).count())));
 }
 
 /// As many datagrams of the usual size as the bytes fill, but at least one of the largest.
@@ -70,6 +94,11 @@ UdpReceiver::~UdpReceiver() {
     _Thread.Join();
 }
 
+bool UdpReceiver::HasFailed() const {
+    std::lock_guard lock(_Mutex);
+    return _Failure.has_value();
+}
+
 size_t UdpReceiver::CostOf(size_t size) {
     const size_t block = (size + kHeapHeader + kHeapAlignment - 1) / kHeapAlignment * kHeapAlignment;
     return block + sizeof(Datagram);
@@ -77,7 +106,9 @@ size_t UdpReceiver::CostOf(size_t size) {
 
 std::optional<UdpReceiver::Datagram> UdpReceiver::Take(std::chrono::milliseconds timeout) {
     std::unique_lock lock(_Mutex);
-    if (!_Arrived.wait_for(lock, timeout, [&] { return !_Queue.empty(); })) return std::nullopt;
+    if (!_Arrived.wait_for(lock, timeout, [&] { return !_Queue.empty() || _Failure; })) return std::nullopt;
+    // What was received before the failure is still the stream's.
+    if (_Queue.empty()) throw *_Failure;
     Datagram datagram = std::move(_Queue.front());
     _Queue.pop_front();
     _QueuedCost -= CostOf(datagram.bytes.size());
@@ -106,12 +137,35 @@ UdpReceiver::Socket UdpReceiver::_Open(const UdpEndpoint& endpoint, unsigned ada
 }
 
 void UdpReceiver::_Run() {
+    try {
+        _Receive();
+        return;
+    } catch (const std::system_error& error) {
+        _Fail(error);
+    } catch (const std::bad_alloc&) {
+        _Fail(std::system_error(ENOMEM, std::generic_category(), "out of memory"));
+    } catch (const std::exception& error) {
+        _Fail(std::system_error(EIO, std::generic_category(), error.what()));
+    }
+}
+
+void UdpReceiver::_Fail(const std::system_error& failure) {
+    LogError("%s: the reading of its socket has ended: %s", _Url.c_str(), failure.what());
+    {
+        std::lock_guard lock(_Mutex);
+        _Failure = failure;
+    }
+    _Arrived.notify_one();
+}
+
+void UdpReceiver::_Receive() {
     std::vector<uint8_t> memory(Platform::DatagramSocket::kMaxBatch * kMaxDatagramSize);
     std::vector<Platform::DatagramSlot> slots(Platform::DatagramSocket::kMaxBatch);
     for (size_t index = 0; index < slots.size(); ++index) {
         slots[index].buffer = std::span(memory).subspan(index * kMaxDatagramSize, kMaxDatagramSize);
     }
     std::vector<Datagram> taken;
+    std::optional<FailingReceipt> failing;
     for (;;) {
         {
             std::lock_guard lock(_Mutex);
@@ -119,10 +173,11 @@ void UdpReceiver::_Run() {
         }
         const int count = std::visit([&](auto& socket) { return socket.Receive(slots, kStopCheckInterval); }, _Socket);
         if (count < 0) {
-            // Nothing that a socket of ours can fail with lasts; the stop is what ends this.
+            NoteFailure(failing, -count);
             std::this_thread::sleep_for(kStopCheckInterval);
             continue;
         }
+        failing.reset();
         const auto now = std::chrono::steady_clock::now();
         for (const Platform::DatagramSlot& slot : std::span(slots).first(count)) {
             _NoteArrival(slot.arrival);

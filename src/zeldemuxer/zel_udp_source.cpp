@@ -59,6 +59,9 @@ void UdpSource::_MakeContext() {
             return static_cast<UdpSource*>(self)->_Read({target, static_cast<size_t>(size)});
         } catch (const std::bad_alloc&) {
             return AVERROR(ENOMEM);
+        } catch (const std::system_error& failure) {
+            // The socket's, which ends the reading as a failure.
+            return AVERROR(failure.code().value());
         }
     };
     Owned<uint8_t, av_free> buffer(static_cast<uint8_t*>(Allocated(av_malloc(kMaxDatagramSize))));

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include "support/files.h"
+#include "support/process.h"
 #include "support/recorded.h"
 #include "support/wait.h"
 #include "zeldemuxer/zel_udp_receiver.h"
@@ -96,6 +98,35 @@ TEST(UdpReceiver, HoldsNoMoreTinyDatagramsThanTheMemoryOfItsLimit) {
     const size_t least_cost = sizeof(Demuxer::UdpReceiver::Datagram) + 16;
     EXPECT_LE(numbers.size(), 50 * (1316 + least_cost) / least_cost + Platform::DatagramSocket::kMaxBatch);
     for (size_t index = 1; index < numbers.size(); ++index) EXPECT_EQ(numbers[index], numbers[index - 1] + 1);
+}
+
+TEST(UdpReceiver, GivesWhatCameBeforeItsSocketFailedAndThenTheFailure) {
+    LogCapture log;
+    const std::string url = "udp://127.0.0.1:5000";
+    Demuxer::UdpReceiver receiver(url, Demuxer::SplitUrl(url), 0);
+    Send(0, 10);
+    ASSERT_TRUE(WaitUntil([] { return SocketIsEmpty(); }));
+    ASSERT_TRUE(BreakUdpSocket(5000));
+    const auto broken = std::chrono::steady_clock::now();
+
+    std::vector<int> numbers;
+    std::optional<std::system_error> failure;
+    ASSERT_TRUE(WaitUntil([&] {
+        try {
+            while (const auto datagram = receiver.Take(10ms)) numbers.push_back(NumberOf(*datagram));
+        } catch (const std::system_error& error) {
+            failure = error;
+        }
+        return failure.has_value();
+    }));
+    EXPECT_THAT(numbers, testing::ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9));
+    EXPECT_EQ(failure->code().value(), ENOTSOCK);
+    EXPECT_TRUE(receiver.HasFailed());
+    // Not at its first failure, which may pass.
+    EXPECT_GE(std::chrono::steady_clock::now() - broken, 1s);
+    EXPECT_EQ(log.Count("udp://127.0.0.1:5000: the reading of its socket has ended: receiving has failed "), 1u);
+    EXPECT_EQ(log.Count(" ms: Socket operation on non-socket"), 1u);
+    EXPECT_THROW(receiver.Take(0ms), std::system_error) << "for every later read";
 }
 
 }  // namespace

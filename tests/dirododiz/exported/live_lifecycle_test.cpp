@@ -382,6 +382,40 @@ TEST_F(LiveLifecycle, RefusesASecondPlayerOfItsUdpPortAndGoesOn) {
     EXPECT_TRUE(host.WaitForPictures(25));
 }
 
+TEST_F(LiveLifecycle, TellsOfAUdpSocketThatFailsForGoodAndOpensAnother) {
+    MakeClip("major.ts", {});
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "while it plays" : "while it waits for a stream");
+        const std::string failed = "udp://127.0.0.1:5000: the reading of its socket has ended: receiving has failed ";
+        const std::string read_failed =
+            "VDemuxer: read frame failed, error: Socket operation on non-socket, file name: udp://127.0.0.1:5000";
+        const size_t failures = log.Count(failed), read_failures = log.Count(read_failed);
+        Host player(640, 360);
+        if (playing) major.emplace("major.ts");
+        ASSERT_TRUE(player.Open("udp://127.0.0.1:5000"));
+        if (playing) {
+            ASSERT_TRUE(player.WaitForPictures());
+        }
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+
+        ASSERT_TRUE(BreakUdpSocket(5000));
+        EXPECT_TRUE(log.WaitFor(failed, failures + 1));
+        // The broken one is closed by then.
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+        major.emplace("major.ts");
+        EXPECT_TRUE(player.WaitForPictures(50));
+        if (playing) {
+            // A link that fails later is told in the log, as that of a server is.
+            EXPECT_EQ(log.Count(read_failed), read_failures + 1);
+            EXPECT_THAT(player.statuses.All(), ElementsAre(Report{1, kStartReport}));
+        } else {
+            // As the first attempt to open it that has failed.
+            EXPECT_EQ(player.statuses.Count(": Socket operation on non-socket"), 1u);
+        }
+        major.reset();
+    }
+}
+
 TEST_F(LiveLifecycle, TakesEveryOperationFromSeveralThreadsDuringPlay) {
     WriteFile("map.geojson", R"({"type": "Feature", "properties": {"name": "Mast"},
                                  "geometry": {"type": "Point", "coordinates": [120, 30]}})");
