@@ -49,6 +49,23 @@ int NumberOf(const Demuxer::UdpReceiver::Datagram& datagram) {
     return number;
 }
 
+/// What the queue holds once it has overflowed, up to the datagram with this number: the newest, one after another.
+std::vector<int> TakeAfterOverflow(Demuxer::UdpReceiver& receiver, const LogCapture& log, int last) {
+    std::vector<int> numbers;
+    // The first loss is told at once, with those of the same batch.
+    EXPECT_TRUE(
+        log.WaitFor(" datagrams lost since the last report: 0 dropped by the system for a full socket buffer, "));
+    // Nobody has taken any from the queue meanwhile, and the last batch that the reading thread takes may come after
+    // the first of them have been taken.
+    EXPECT_TRUE(WaitUntil([] { return SocketIsEmpty(); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        while (const auto datagram = receiver.Take(0ms)) numbers.push_back(NumberOf(*datagram));
+        return !numbers.empty() && numbers.back() == last;
+    }));
+    for (size_t index = 1; index < numbers.size(); ++index) EXPECT_EQ(numbers[index], numbers[index - 1] + 1);
+    return numbers;
+}
+
 TEST(UdpReceiver, KeepsTheNewestDatagramsWhenItsQueueIsFullAndSaysSoOnceAMinute) {
     LogCapture log;
     const std::string url = "udp://127.0.0.1:5000?fifo_size=700";  // 100 datagrams of 1316 bytes
@@ -56,20 +73,11 @@ TEST(UdpReceiver, KeepsTheNewestDatagramsWhenItsQueueIsFullAndSaysSoOnceAMinute)
     EXPECT_EQ(log.Count(url + ": the socket's buffer asked for 1024000 bytes, granted "), 1u);
 
     Send(0, 300);
-    // The first loss is told at once, with those of the same batch.
-    ASSERT_TRUE(
-        log.WaitFor(" datagrams lost since the last report: 0 dropped by the system for a full socket buffer, "));
-    // Nobody has taken any from the queue meanwhile: it holds the newest hundred, and the last batch that the
-    // reading thread takes may come after the first of them have been taken.
-    ASSERT_TRUE(WaitUntil([] { return SocketIsEmpty(); }));
-    std::vector<int> numbers;
-    ASSERT_TRUE(WaitUntil([&] {
-        while (const auto datagram = receiver.Take(0ms)) numbers.push_back(NumberOf(*datagram));
-        return !numbers.empty() && numbers.back() == 299;
-    }));
+    // It holds the newest hundred.
+    const std::vector<int> numbers = TakeAfterOverflow(receiver, log, 299);
+    ASSERT_FALSE(numbers.empty());
     EXPECT_GE(numbers.front(), 200 - static_cast<int>(Platform::DatagramSocket::kMaxBatch));
     EXPECT_LE(numbers.front(), 200) << "what fifo_size says of the usual datagrams holds";
-    for (size_t index = 1; index < numbers.size(); ++index) EXPECT_EQ(numbers[index], numbers[index - 1] + 1);
 
     Send(300, 300);
     ASSERT_TRUE(WaitUntil([&] {
@@ -85,19 +93,11 @@ TEST(UdpReceiver, HoldsNoMoreTinyDatagramsThanTheMemoryOfItsLimit) {
     Demuxer::UdpReceiver receiver(url, Demuxer::SplitUrl(url), 0);
     // 20,000 bytes, which a count of the bytes alone would have held all of.
     Send(0, 5000, sizeof(int));
-    ASSERT_TRUE(
-        log.WaitFor(" datagrams lost since the last report: 0 dropped by the system for a full socket buffer, "));
-    ASSERT_TRUE(WaitUntil([] { return SocketIsEmpty(); }));
-    std::vector<int> numbers;
-    ASSERT_TRUE(WaitUntil([&] {
-        while (const auto datagram = receiver.Take(0ms)) numbers.push_back(NumberOf(*datagram));
-        return !numbers.empty() && numbers.back() == 4999;
-    }));
+    const std::vector<int> numbers = TakeAfterOverflow(receiver, log, 4999);
     // Each holds at least its entry and a block of the heap, which is never below 16 bytes; the limit's memory is the
     // 50 datagrams' bytes with a little for their own entries.
     const size_t least_cost = sizeof(Demuxer::UdpReceiver::Datagram) + 16;
     EXPECT_LE(numbers.size(), 50 * (1316 + least_cost) / least_cost + Platform::DatagramSocket::kMaxBatch);
-    for (size_t index = 1; index < numbers.size(); ++index) EXPECT_EQ(numbers[index], numbers[index - 1] + 1);
 }
 
 TEST(UdpReceiver, GivesWhatCameBeforeItsSocketFailedAndThenTheFailure) {
