@@ -247,7 +247,9 @@ public:
     /// before it opens is not opened.
     virtual bool StartPush(const char* url, int64_t bit_rate, StatusCallback status_callback, void* status_user,
                            StatusCallback error_callback, void* error_user) = 0;
-    /// Returns at once; `done` is called when the output is closed, also when there was none.
+    /// Returns at once; `done` is called when the output is closed, also when there was none. It ends the push that is
+    /// opening or runs when it is called, and none that is started after it; that push's last report comes before
+    /// `done`.
     virtual void StopPush(DoneCallback done, void* user) = 0;
 
     /// Live: passes the metadata through the plugins of these two types (see plugin.h), in place of any earlier ones.

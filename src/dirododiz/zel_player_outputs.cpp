@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cinttypes>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -71,6 +72,11 @@ struct PlayerOutputs::Private {
     std::atomic<uint64_t> push_claim = 0;
     std::atomic<uint64_t> last_push = 0;
     std::atomic<int> stops_waiting = 0;
+    /// Held by a start from its claim until its task is queued, and by a stop from its look at the claim until its
+    /// task is queued, so that the tasks run in the order in which those were decided: a stop's task after the opening
+    /// of the push that it found, and before that of any push that was claimed after it looked. Otherwise a stop could
+    /// release a claim whose push had yet to be queued, and be done before that push had even been told of its end.
+    std::mutex queueing;
     std::optional<PushOutput> push;  ///< The task thread's own.
 
     Guarded<ForwardingSettings> forwarding_settings;
@@ -105,6 +111,7 @@ void PlayerOutputs::SetPushFrameRate(uint32_t frames_per_second) {
 
 bool PlayerOutputs::StartPush(const char* url, int64_t bit_rate, StatusSink on_status, StatusSink on_error) {
     if (!url) return false;
+    const std::lock_guard lock(_Private->queueing);
     const uint64_t claim = ++_Private->last_push;
     if (!_Private->Claim(0, claim)) return false;
     const PushRequest request{
@@ -116,6 +123,7 @@ bool PlayerOutputs::StartPush(const char* url, int64_t bit_rate, StatusSink on_s
 }
 
 void PlayerOutputs::StopPush(std::function<void()> done) {
+    const std::lock_guard lock(_Private->queueing);
     ++_Private->stops_waiting;
     // It ends the push that was asked for before it, and leaves alone one that is asked for after it.
     const uint64_t ends = _Private->push_claim;
@@ -184,8 +192,6 @@ void PlayerOutputs::Private::TaskThread(const std::stop_token& abort) {
 void PlayerOutputs::Private::OpenPush(const PushRequest& request, uint64_t claim, const std::stop_token& abort) {
     if (closed.IsSet()) return;
     try {
-        // A stop that was asked for between the claim and the queueing of this task has run already.
-        if (push_claim != claim) throw StoppedBeforeOpening();
         const OutputSource source = WaitForSource();
         push.emplace(source, request, push_frame_rate, abort, [this] { return describe().major; });
     } catch (...) {

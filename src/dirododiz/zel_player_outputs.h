@@ -38,7 +38,8 @@ public:
     /// opened is not opened. `bit_rate` below 1 means the
     /// input's.
     bool StartPush(const char* url, int64_t bit_rate, StatusSink on_status, StatusSink on_error);
-    /// Returns at once; `done`, which may be empty, is called when the output is closed, or when there was none.
+    /// Returns at once; `done`, which may be empty, is called when the output is closed, or when there was none. It
+    /// ends the push that is opening or runs as it is called, and none that is started after it.
     void StopPush(std::function<void()> done);
 
     /// These three apply from the next time that forwarding is switched on.

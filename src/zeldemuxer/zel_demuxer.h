@@ -58,9 +58,9 @@ public:
         /// It takes over from another demuxer, so its first packet brings the consumer's decoder the parameter sets,
         /// and it gives up on a server that does not answer.
         bool is_replacement = false;
-        /// UDP: the first attempt to open that has failed. Until the stream can be decoded, `Initialize` tries again at
-        /// once on the same socket, without another report. Runs on the thread that calls `Initialize`, which it may
-        /// stop.
+        /// UDP: the first attempt to open that has failed, unless this is a replacement. Until the stream can be
+        /// decoded, `Initialize` tries again at once on the same socket, or on a new one when that has failed, without
+        /// another report. Runs on the thread that calls `Initialize`, which it may stop.
         StatusSink on_open_failure;
     };
 

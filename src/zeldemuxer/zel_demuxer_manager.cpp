@@ -25,7 +25,11 @@ public:
             LogInfo("current protocal is rtsp or rtmp");
         }
         _Reactor.Open();
-        if (_Protocol == ProtocolClass::Rtsp || _Protocol == ProtocolClass::Rtmp) _Reactor.KeepOpen();
+        // A UDP input ends only when its socket fails.
+        if (_Protocol == ProtocolClass::Rtsp || _Protocol == ProtocolClass::Rtmp ||
+            _Protocol == ProtocolClass::UdpUnicast) {
+            _Reactor.KeepOpen();
+        }
     }
     void Stop() override { _Reactor.Stop(); }
     std::shared_ptr<VDemuxer> Active() const override { return _Reactor.Opened(); }
@@ -44,8 +48,9 @@ std::shared_ptr<DemuxerManager> DemuxerManager::CreateInstance(InitParameter par
 DemuxerManager::DemuxerManager(InitParameter parameter) : _Protocol(ClassifyUrl(parameter.url)) {
     if (_Protocol == ProtocolClass::UdpMulticast) {
         // The URL's own "localaddr" names the adapter, as it did for FFmpeg, unless the host names one.
-        const std::string local_address =
-            parameter.local_address.empty() ? SplitUrl(parameter.url).local_address : parameter.local_address;
+        const std::string url_address = SplitUrl(parameter.url).local_address;
+        if (!url_address.empty()) CheckAdapterAddress(url_address);
+        const std::string local_address = parameter.local_address.empty() ? url_address : parameter.local_address;
         _Input = std::make_unique<MulticastInput>(parameter.url, local_address, parameter.on_stall);
         return;
     }

@@ -33,7 +33,8 @@ public:
 
     static constexpr std::chrono::milliseconds kPacketWait{3};
 
-    /// Opens nothing yet. Throws `InvalidParamError` for a malformed "udp://" URL.
+    /// Opens nothing yet. Throws `InvalidParamError` for a malformed "udp://" URL, and for a group's "localaddr" that
+    /// is not an address of this machine.
     static std::shared_ptr<DemuxerManager> CreateInstance(InitParameter parameter);
     explicit DemuxerManager(InitParameter parameter);
     ~DemuxerManager();

@@ -101,7 +101,8 @@ VDemuxerNetwork::VDemuxerNetwork(std::string url, InitParameter parameter)
 void VDemuxerNetwork::Initialize() {
     std::unique_lock lock(_Lifecycle);
     const StatusSink report = [&](ErrorCode code, const std::string& text) {
-        if (!_Parameter.on_open_failure) return;
+        // A replacement opens on a thread of the input's own, which the host must not be called on.
+        if (!_Parameter.on_open_failure || _Parameter.is_replacement) return;
         // The host hears it with no lock held, and may stop this meanwhile.
         lock.unlock();
         const ScopeExit relock([&] { lock.lock(); });
@@ -140,6 +141,8 @@ void VDemuxerNetwork::_OpenDecodable(Session& session, const StatusSink& on_fail
             outage.Failed(on_failure);
         }
         session.Restart();
+        // The next attempt opens another socket.
+        if (session.udp->HasFailed()) session.udp.reset();
     }
 }
 
@@ -199,7 +202,8 @@ void VDemuxerNetwork::_ReadThread(Session& session) {
     const int error = _ReadUntilFailure(session);
     if (_StopRequested.IsSet()) {
         _ReportStop(StopReason::ManualStop, "ManualStop");
-    } else if (IsEndOfInput(*session.input, error)) {
+    } else if (!session.udp && IsEndOfInput(*session.input, error)) {
+        // UDP has no end, only a socket that fails.
         _ReportStop(StopReason::EndOfFile, "EOF");
     } else {
         _ReportStop(StopReason::Error, "VDemuxer: read frame failed, error: " + AvErrorText(error) +

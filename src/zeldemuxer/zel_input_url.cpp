@@ -1,5 +1,6 @@
 #include "zeldemuxer/zel_input_url.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -15,6 +16,9 @@ namespace {
 
 /// The size of the packets that "fifo_size" counts.
 constexpr size_t kFifoUnit = 188;
+/// 188 MB, 15 s of a 100 Mbit/s stream. The queue fills only while the reader falls behind the link, and what it holds
+/// beyond that is only delay for a live picture, in memory that the host's process must have to spare.
+constexpr uint64_t kMaxFifoSize = 1'000'000;
 
 /// From 224.0.1.0 to 239.255.255.255; the groups below belong to the local network's own protocols.
 bool IsMulticastGroup(const std::string& host) {
@@ -78,7 +82,13 @@ void ApplyOption(std::string_view name, std::string_view value, UdpEndpoint& end
         // A group's port is its own.
         if (!multicast) endpoint.port = NumberOf<uint16_t>(value, name);
     } else if (name == "fifo_size") {
-        endpoint.queue_bytes = NumberOf<size_t>(value, name) * kFifoUnit;
+        const auto packets = NumberOf<uint64_t>(value, name);
+        if (packets > kMaxFifoSize) {
+            Refuse(Format("fifo_size is above %llu (%llu MB): %.*s", static_cast<unsigned long long>(kMaxFifoSize),
+                          static_cast<unsigned long long>(kMaxFifoSize * kFifoUnit / 1'000'000), int(value.size()),
+                          value.data()));
+        }
+        endpoint.queue_bytes = static_cast<size_t>(packets) * kFifoUnit;
     } else if (name == "reuse" || name == "reuse_socket") {
         if (FlagOf(value, name) && !multicast) Refuse("a unicast port is shared with no other socket (reuse)");
     } else if (name == "connect") {
@@ -111,6 +121,18 @@ UdpEndpoint SplitUrl(const std::string& url) {
         ApplyOption(name, equals == option.npos ? "1" : std::string_view(option).substr(equals + 1), endpoint);
     }
     return endpoint;
+}
+
+void CheckAdapterAddress(const std::string& local_address) {
+    const auto address = Platform::ParseIpv4(local_address);
+    if (!address) return;
+    const auto locals = Platform::ListLocalAddresses();
+    const auto has = [&](const Platform::LocalAddress& local) { return local.address == *address; };
+    if (std::ranges::none_of(locals, has)) RefuseLocalAddress(local_address);
+}
+
+void RefuseLocalAddress(const std::string& local_address) {
+    Refuse("localaddr " + local_address + " is not an address of this machine");
 }
 
 ProtocolClass ClassifyUrl(const std::string& url) {

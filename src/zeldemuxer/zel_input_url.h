@@ -24,10 +24,11 @@ enum class RtspTransport : uint32_t { Udp = 0, UdpMulticast = 1, Tcp = 2 };
 /// address, "[IPv6 address]" or a name. Of the options:
 /// - "buffer_size": the socket's buffer, in bytes;
 /// - "localaddr": for a unicast input the address to take what is sent to, see
-///   `Platform::UnicastSocket::Options::local_address`; for a group the adapter to begin with;
+///   `Platform::UnicastSocket::Options::local_address`; for a group the adapter to begin with; an input whose
+///   "localaddr" is not an address of this machine is refused when it opens, see `CheckAdapterAddress`;
 /// - "localport" or "local_port": for a unicast input, the port to bind to in place of the URL's;
-/// - "fifo_size": the datagrams that wait for the reader, in 188-byte units; what does not fit replaces the oldest,
-///   as "overrun_nonfatal" asked, which is thus always on;
+/// - "fifo_size": the datagrams that wait for the reader, in 188-byte units, up to 1000000; what does not fit
+///   replaces the oldest, as "overrun_nonfatal" asked, which is thus always on;
 /// - "reuse=0", "connect=0": the input's own way; "reuse=1" on a unicast port, "connect=1", "timeout", "sources" and
 ///   "block" are refused;
 /// - the others of FFmpeg ("pkt_size", "ttl", "broadcast", "bitrate", "burst_bits", "udplite_coverage") say nothing to
@@ -46,5 +47,12 @@ UdpEndpoint SplitUrl(const std::string& url);
 
 /// Throws as `SplitUrl` does for a "udp://" URL.
 ProtocolClass ClassifyUrl(const std::string& url);
+
+/// Throws as `SplitUrl` does, for a group's "localaddr" that is an IPv4 address but none of this machine's, where
+/// FFmpeg could not join the group either.
+void CheckAdapterAddress(const std::string& local_address);
+
+/// Throws as `SplitUrl` does, for a "localaddr" that is not an address of this machine.
+[[noreturn]] void RefuseLocalAddress(const std::string& local_address);
 
 }  // namespace ZEL::Demuxer

@@ -10,8 +10,8 @@ namespace {
 /// So many payloads ended with stuffing, nothing stuffed within one: the stream stuffs only at their ends.
 constexpr int kStuffedEndsToTrust = 15;
 constexpr size_t kHeaderSize = 4;
+constexpr uint16_t kNullPid = 0x1fff;
 constexpr size_t kEmptyPayloadSize = 9;  // a PES header without time stamps
-constexpr int64_t kTicksPerSecond = 90'000;
 
 uint16_t PidOf(std::span<const uint8_t> packet) {
     return static_cast<uint16_t>((packet[1] & 0x1f) << 8 | packet[2]);
@@ -23,6 +23,9 @@ bool IsStuffed(std::span<const uint8_t> packet) {
     if (length == 0) return true;  // the length byte alone shortens the payload by one
     const auto field = packet.subspan(5, std::min(length, packet.size() - 5));
     const uint8_t flags = field[0];
+    // A field that carries nothing, not even a flag, is there to shorten the payload: by two bytes when it is the
+    // flags alone.
+    if (flags == 0) return true;
     size_t used = 1;
     if (flags & 0x10) used += 6;                                         // clock reference
     if (flags & 0x08) used += 6;                                         // original clock reference
@@ -36,40 +39,56 @@ bool IsRandomAccess(std::span<const uint8_t> packet, bool adaptation) {
     return adaptation && packet[4] > 0 && (packet[5] & 0x40);
 }
 
-int64_t TimeStampAt(std::span<const uint8_t> bytes) {
-    return (int64_t{bytes[0]} >> 1 & 0x07) << 30 | int64_t{bytes[1]} << 22 | (int64_t{bytes[2]} >> 1) << 15 |
-           int64_t{bytes[3]} << 7 | int64_t{bytes[4]} >> 1;
-}
-
-/// Of a PES header: the decoding time, or the presentation time when it has only that; -1 when none.
-int64_t DecodingTimeOf(std::span<const uint8_t> payload) {
-    const uint8_t flags = payload[7] >> 6;
-    const size_t header_end = 9 + size_t{payload[8]};
-    if (flags == 2 && header_end >= 14 && payload.size() >= 14) return TimeStampAt(payload.subspan(9));
-    if (flags == 3 && header_end >= 19 && payload.size() >= 19) return TimeStampAt(payload.subspan(14));
-    return -1;
+bool IsWholePackets(std::span<const uint8_t> bytes) {
+    if (bytes.size() % kTransportPacketSize != 0) return false;
+    for (size_t at = 0; at < bytes.size(); at += kTransportPacketSize) {
+        if (bytes[at] != kTransportSyncByte) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 std::span<const uint8_t> PesEndMarker::Mark(std::span<const uint8_t> datagram) {
-    if (datagram.size() % kTransportPacketSize != 0) return datagram;
-    for (size_t at = 0; at < datagram.size(); at += kTransportPacketSize) {
-        if (datagram[at] != kTransportSyncByte) return datagram;
+    if (!IsWholePackets(datagram)) {
+        _LoseTrack();
+        return datagram;
     }
     _Marked.clear();
+    if (_OutOfStep) {
+        // Of a packet that FFmpeg began in the bytes before, the null packet's end fills the rest; the next sync byte
+        // that FFmpeg finds is the datagram's first.
+        _OutOfStep = false;
+        _Marked.assign(kTransportPacketSize, 0xff);
+        _Marked[0] = kTransportSyncByte;
+        _Marked[1] = static_cast<uint8_t>(kNullPid >> 8);
+        _Marked[2] = static_cast<uint8_t>(kNullPid & 0xff);
+        _Marked[3] = 0x10;  // a payload of stuffing
+    }
     for (size_t at = 0; at < datagram.size(); at += kTransportPacketSize) {
         _OnPacket(datagram.subspan(at, kTransportPacketSize));
+    }
+    // FFmpeg reads a datagram at once, so a mark at its end hands the picture over as early as one right after the
+    // stuffed packet would, and a stuffed packet that the datagram itself goes on from has cost nothing.
+    for (auto& [pid, stream] : _Streams) {
+        if (stream.open && stream.last_stuffed && stream.trust == Trust::Trusted) _AppendEnd(pid, stream);
     }
     return _Marked;
 }
 
-std::span<const uint8_t> PesEndMarker::EndAfterSilence() {
-    _Marked.clear();
+/// FFmpeg reads bytes that are not whole packets out of step, and would take the first bytes of what follows for the
+/// rest of a packet, so the next datagram of whole packets begins with a null packet that puts it in step again. The
+/// bytes may also have ended a payload or begun one, so none is open until its start has come in whole packets. What a
+/// stream has shown of its stuffing stays, since alien or damaged bytes do not change the habits of its sender, and
+/// noise would otherwise keep a stream from ever being trusted. A payload that was marked stays so: FFmpeg holds the
+/// empty one for it, and would make a picture without a time stamp of what follows.
+void PesEndMarker::_LoseTrack() {
+    _OutOfStep = true;
     for (auto& [pid, stream] : _Streams) {
-        if (stream.open) _AppendEnd(pid, stream);
+        stream.open = false;
+        stream.intact = false;
+        stream.last_stuffed = false;
     }
-    return _Marked;
 }
 
 void PesEndMarker::_OnPacket(std::span<const uint8_t> packet) {
@@ -106,7 +125,6 @@ void PesEndMarker::_OnPacket(std::span<const uint8_t> packet) {
     Stream& stream = known->second;
     stream.last_continuity = continuity;
     stream.last_stuffed = stuffed;
-    if (stuffed && stream.open && stream.trust == Trust::Trusted) _AppendEnd(pid, stream);
 }
 
 void PesEndMarker::_OnStart(uint16_t pid, std::span<const uint8_t> packet, std::span<const uint8_t> payload,
@@ -133,14 +151,6 @@ void PesEndMarker::_OnStart(uint16_t pid, std::span<const uint8_t> packet, std::
     stream.marked = false;
     stream.intact = unstated_length;
     stream.key = IsRandomAccess(packet, packet[3] & 0x20);
-
-    const int64_t dts = DecodingTimeOf(payload);
-    const int64_t interval = stream.last_dts >= 0 && dts >= 0 ? dts - stream.last_dts : 0;
-    if (interval > 0 && interval <= kTicksPerSecond) {
-        _SilenceToEnd =
-            std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(2 * interval * 1000 / kTicksPerSecond));
-    }
-    if (dts >= 0) stream.last_dts = dts;
 }
 
 void PesEndMarker::_AppendEnd(uint16_t pid, Stream& stream) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -15,24 +14,20 @@ namespace ZEL::Demuxer {
 /// The sign is a packet that ends a payload early with stuffing. Encoders also stuff elsewhere, so a stream is
 /// trusted only once it has ended enough payloads so, a key frame among them, and none of its stuffed packets was
 /// followed by more of the same payload; a stream that breaks that habit is never trusted again. A payload whose
-/// header states its length is handed over by FFmpeg itself. The end is marked by an empty payload of the same
-/// stream, which FFmpeg takes for the start of the next one and drops; its continuity counter repeats the one before,
-/// with the discontinuity flag set, so that no bytes count as lost. What comes of a payload after its mark (the rest
-/// of a picture that a silence has cut short, or of one whose stuffing lied) is dropped: FFmpeg would make a picture
-/// without a time stamp of it. Bytes that are not whole transport packets pass unchanged.
+/// header states its length is handed over by FFmpeg itself. A payload without either sign waits for the next one to
+/// begin, however long that takes: a silence ends nothing, since the rest of a picture that pauses on the link comes
+/// later. The end is marked by an empty payload of the same stream after the datagram that ended it, which FFmpeg
+/// takes for the start of the next one and drops; its continuity counter repeats the one before, with the discontinuity
+/// flag set, so that no bytes count as lost. A datagram that goes on with a payload after a stuffed packet gets no
+/// mark, and costs its stream the trust. Only where the stuffing lied at the very end of a datagram has the mark gone
+/// out already; the rest of that payload is then dropped, since FFmpeg would make a picture without a time stamp of
+/// it. Bytes that are not whole transport packets pass unchanged; the marker then loses track of where payloads stand,
+/// and puts FFmpeg in step again before the next whole packets.
 class PesEndMarker {
 public:
-    /// The bytes to read in place of a datagram: the same, each end of a payload followed by its mark. Valid until the
-    /// next call.
+    /// The bytes to read in place of a datagram: the same, followed by the marks of the payloads that it ends. Valid
+    /// until the next call.
     std::span<const uint8_t> Mark(std::span<const uint8_t> datagram);
-
-    /// The marks that end the payloads still open, after a silence of `SilenceToEnd`: a picture that has come whole
-    /// without a sign waits no longer, and one cut short by an outage is shown as far as it came. Empty when none is
-    /// open. Valid until the next call.
-    std::span<const uint8_t> EndAfterSilence();
-
-    /// Two picture intervals by the streams' time stamps; before they tell, a tenth of a second.
-    std::chrono::milliseconds SilenceToEnd() const { return _SilenceToEnd; }
 
 private:
     enum class Trust { Learning, Trusted, Never };
@@ -48,16 +43,16 @@ private:
         bool last_stuffed = false;  ///< The latest packet was stuffed.
         int stuffed_ends = 0;       ///< Payloads that came whole and ended with stuffing.
         bool key_among_them = false;
-        int64_t last_dts = -1;
     };
 
     void _OnPacket(std::span<const uint8_t> packet);
     void _OnStart(uint16_t pid, std::span<const uint8_t> packet, std::span<const uint8_t> payload, bool continuous);
+    void _LoseTrack();
     void _AppendEnd(uint16_t pid, Stream& stream);
 
     std::map<uint16_t, Stream> _Streams;  ///< Video streams by their packet number.
     std::vector<uint8_t> _Marked;
-    std::chrono::milliseconds _SilenceToEnd{100};
+    bool _OutOfStep = false;  ///< Since bytes that are not whole packets.
 };
 
 }  // namespace ZEL::Demuxer

@@ -43,18 +43,49 @@ std::span<const uint8_t> SectionIn(std::span<const uint8_t> packet) {
     return in_force ? section : std::span<const uint8_t>{};
 }
 
-}  // namespace
+/// So many packet starts in bytes that end inside a packet tell a transport stream from noise.
+constexpr size_t kStartsToTell = 4;
 
-bool HasTransportSync(std::span<const uint8_t> bytes) {
+/// Where the first of the packets begins when every one of them does so, 188 bytes apart; for fewer than four, only
+/// whole packets count, so that noise is seldom taken for them.
+std::optional<size_t> FirstPacketOf(std::span<const uint8_t> bytes) {
     const auto syncs_from = [&](size_t position) {
         while (position < bytes.size() && bytes[position] == kTransportSyncByte) position += kTransportPacketSize;
         return position >= bytes.size();
     };
-    if (bytes.size() < 4 * kTransportPacketSize) return bytes.size() % kTransportPacketSize == 0 && syncs_from(0);
-    for (size_t start = 0; start < kTransportPacketSize; ++start) {
-        if (syncs_from(start)) return true;
+    if (bytes.size() < kStartsToTell * kTransportPacketSize) {
+        return bytes.size() % kTransportPacketSize == 0 && syncs_from(0) ? std::optional<size_t>(0) : std::nullopt;
     }
-    return false;
+    for (size_t start = 0; start < kTransportPacketSize; ++start) {
+        if (syncs_from(start)) return start;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool HasTransportSync(std::span<const uint8_t> bytes) {
+    return FirstPacketOf(bytes).has_value();
+}
+
+bool TransportFraming::Follow(std::span<const uint8_t> datagram) {
+    // A sender cuts inside a packet where its buffer of several packets is full; else it ends with a packet.
+    const auto continues = [&](size_t first) {
+        size_t starts = 0;
+        for (size_t position = first; position < datagram.size(); position += kTransportPacketSize, ++starts) {
+            if (datagram[position] != kTransportSyncByte) return false;
+        }
+        return starts >= kStartsToTell ||
+               (first <= datagram.size() && (datagram.size() - first) % kTransportPacketSize == 0);
+    };
+    std::optional<size_t> first = _NextPacket;
+    if (!first || !continues(*first)) first = FirstPacketOf(datagram);
+    if (!first) return false;
+    // The bytes from the last packet's start on, and from there to its end in the next datagram.
+    const size_t into_last = (datagram.size() - *first) % kTransportPacketSize;
+    _NextPacket = *first >= datagram.size() ? *first - datagram.size()
+                                            : (kTransportPacketSize - into_last) % kTransportPacketSize;
+    return true;
 }
 
 bool TransportTables::Follow(std::span<const uint8_t> bytes) {

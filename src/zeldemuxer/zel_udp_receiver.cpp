@@ -1,6 +1,8 @@
 #include "zeldemuxer/zel_udp_receiver.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include <arpa/inet.h>
 
@@ -15,7 +17,13 @@ constexpr int kSocketBufferSize = 1'024'000;
 constexpr size_t kMaxDatagramSize = 65536;
 constexpr std::chrono::milliseconds kStopCheckInterval{50};
 constexpr std::chrono::minutes kLossLineInterval{1};
+/// How long the socket must fail at every attempt, one each `kStopCheckInterval`, before the reading gives it up so
+/// that the input opens another: longer than any error that a working socket reports now and then lasts.
+constexpr std::chrono::seconds kFailingFor{1};
 constexpr size_t kMaxReportedSenders = 32;
+/// The heap's own record of each block, and the steps that it gives them out in.
+constexpr size_t kHeapHeader = 16;
+constexpr size_t kHeapAlignment = 16;
 
 /// Also the groups below 224.0.1.0, which are not failed over between adapters but are groups all the same.
 bool IsMulticast(const std::string& host) {
@@ -36,12 +44,40 @@ std::string ScopeText(const UdpEndpoint& endpoint) {
     return text + Format(":%u", endpoint.port);
 }
 
+/// A run of receipts that have all failed in the same way.
+struct FailingReceipt {
+    int error = 0;
+    std::chrono::steady_clock::time_point since;
+    int times = 0;
+};
+
+/// Throws once the receipts have failed with the same error for `kFailingFor`. What fails once and then passes, such
+/// as a refusal by a peer or a short lack of the system's memory, is only waited out.
+void NoteFailure(std::optional<FailingReceipt>& failing, int error) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!failing || failing->error != error) failing = FailingReceipt{error, now};
+    ++failing->times;
+    if (now - failing->since < kFailingFor) return;
+    throw std::system_error(
+        error, std::generic_category(),
+        Format("receiving has failed %d times in a row for %lld ms", failing->times,
+               static_cast<long long>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(now - failing->since).count())));
+}
+
+/// As many datagrams of the usual size as the bytes fill, but at least one of the largest.
+size_t CapacityOf(size_t bytes) {
+    const size_t usual = (bytes + UdpReceiver::kUsualDatagramSize - 1) / UdpReceiver::kUsualDatagramSize;
+    return std::max(usual * UdpReceiver::CostOf(UdpReceiver::kUsualDatagramSize),
+                    UdpReceiver::CostOf(kMaxDatagramSize));
+}
+
 }  // namespace
 
 UdpReceiver::UdpReceiver(const std::string& url, const UdpEndpoint& endpoint, unsigned adapter_index)
     : _Url(MaskPasswords(url)),
       _Scope(ScopeText(endpoint)),
-      _Capacity(std::max(endpoint.queue_bytes.value_or(kQueueBytes), kMaxDatagramSize)),
+      _Capacity(CapacityOf(endpoint.queue_bytes.value_or(kQueueBytes))),
       _Socket(_Open(endpoint, adapter_index, endpoint.buffer_size.value_or(kSocketBufferSize))) {
     const int granted = std::visit([](const auto& socket) { return socket.GrantedBuffer(); }, _Socket);
     // The system reports twice what it grants to the datagrams themselves.
@@ -58,12 +94,24 @@ UdpReceiver::~UdpReceiver() {
     _Thread.Join();
 }
 
+bool UdpReceiver::HasFailed() const {
+    std::lock_guard lock(_Mutex);
+    return _Failure.has_value();
+}
+
+size_t UdpReceiver::CostOf(size_t size) {
+    const size_t block = (size + kHeapHeader + kHeapAlignment - 1) / kHeapAlignment * kHeapAlignment;
+    return block + sizeof(Datagram);
+}
+
 std::optional<UdpReceiver::Datagram> UdpReceiver::Take(std::chrono::milliseconds timeout) {
     std::unique_lock lock(_Mutex);
-    if (!_Arrived.wait_for(lock, timeout, [&] { return !_Queue.empty(); })) return std::nullopt;
+    if (!_Arrived.wait_for(lock, timeout, [&] { return !_Queue.empty() || _Failure; })) return std::nullopt;
+    // What was received before the failure is still the stream's.
+    if (_Queue.empty()) throw *_Failure;
     Datagram datagram = std::move(_Queue.front());
     _Queue.pop_front();
-    _QueuedBytes -= datagram.bytes.size();
+    _QueuedCost -= CostOf(datagram.bytes.size());
     return datagram;
 }
 
@@ -73,20 +121,51 @@ UdpReceiver::Socket UdpReceiver::_Open(const UdpEndpoint& endpoint, unsigned ada
         return Socket(std::in_place_type<Platform::MulticastSocket>,
                       Platform::MulticastSocket::Options{endpoint.host, endpoint.port, adapter_index, buffer_size});
     }
-    return Socket(std::in_place_type<Platform::UnicastSocket>,
-                  Platform::UnicastSocket::Options{.host = endpoint.host,
-                                                   .port = endpoint.port,
-                                                   .buffer_size = buffer_size,
-                                                   .local_address = endpoint.local_address});
+    try {
+        return Socket(std::in_place_type<Platform::UnicastSocket>,
+                      Platform::UnicastSocket::Options{.host = endpoint.host,
+                                                       .port = endpoint.port,
+                                                       .buffer_size = buffer_size,
+                                                       .local_address = endpoint.local_address});
+    } catch (const std::system_error& error) {
+        // FFmpeg's socket could not be bound to it either.
+        if (error.code().value() == EADDRNOTAVAIL && !endpoint.local_address.empty()) {
+            RefuseLocalAddress(endpoint.local_address);
+        }
+        throw;
+    }
 }
 
 void UdpReceiver::_Run() {
+    try {
+        _Receive();
+        return;
+    } catch (const std::system_error& error) {
+        _Fail(error);
+    } catch (const std::bad_alloc&) {
+        _Fail(std::system_error(ENOMEM, std::generic_category(), "out of memory"));
+    } catch (const std::exception& error) {
+        _Fail(std::system_error(EIO, std::generic_category(), error.what()));
+    }
+}
+
+void UdpReceiver::_Fail(const std::system_error& failure) {
+    LogError("%s: the reading of its socket has ended: %s", _Url.c_str(), failure.what());
+    {
+        std::lock_guard lock(_Mutex);
+        _Failure = failure;
+    }
+    _Arrived.notify_one();
+}
+
+void UdpReceiver::_Receive() {
     std::vector<uint8_t> memory(Platform::DatagramSocket::kMaxBatch * kMaxDatagramSize);
     std::vector<Platform::DatagramSlot> slots(Platform::DatagramSocket::kMaxBatch);
     for (size_t index = 0; index < slots.size(); ++index) {
         slots[index].buffer = std::span(memory).subspan(index * kMaxDatagramSize, kMaxDatagramSize);
     }
     std::vector<Datagram> taken;
+    std::optional<FailingReceipt> failing;
     for (;;) {
         {
             std::lock_guard lock(_Mutex);
@@ -94,10 +173,11 @@ void UdpReceiver::_Run() {
         }
         const int count = std::visit([&](auto& socket) { return socket.Receive(slots, kStopCheckInterval); }, _Socket);
         if (count < 0) {
-            // Nothing that a socket of ours can fail with lasts; the stop is what ends this.
+            NoteFailure(failing, -count);
             std::this_thread::sleep_for(kStopCheckInterval);
             continue;
         }
+        failing.reset();
         const auto now = std::chrono::steady_clock::now();
         for (const Platform::DatagramSlot& slot : std::span(slots).first(count)) {
             _NoteArrival(slot.arrival);
@@ -113,12 +193,12 @@ void UdpReceiver::_Push(std::vector<Datagram>& datagrams) {
     {
         std::lock_guard lock(_Mutex);
         for (Datagram& datagram : datagrams) {
-            _QueuedBytes += datagram.bytes.size();
+            _QueuedCost += CostOf(datagram.bytes.size());
             _Queue.push_back(std::move(datagram));
         }
         // A live stream is worth most at its newest.
-        while (_QueuedBytes > _Capacity) {
-            _QueuedBytes -= _Queue.front().bytes.size();
+        while (_QueuedCost > _Capacity) {
+            _QueuedCost -= CostOf(_Queue.front().bytes.size());
             _Queue.pop_front();
             ++_Overrun;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "zelcommon/zel_log.h"
+#include "zelcommon/zel_utils.h"
 #include "zeldemuxer/zel_ffmpeg_input.h"
 
 namespace ZEL::Demuxer {
@@ -16,7 +18,7 @@ constexpr size_t kMaxArrivals = 100'000;
 }  // namespace
 
 UdpSource::UdpSource(const std::string& url, unsigned adapter_index, Event& stop)
-    : _Stop(stop), _Receiver(_Open(url, adapter_index)) {
+    : _Url(MaskPasswords(url)), _Stop(stop), _Receiver(_Open(url, adapter_index)) {
     _MakeContext();
 }
 
@@ -57,6 +59,9 @@ void UdpSource::_MakeContext() {
             return static_cast<UdpSource*>(self)->_Read({target, static_cast<size_t>(size)});
         } catch (const std::bad_alloc&) {
             return AVERROR(ENOMEM);
+        } catch (const std::system_error& failure) {
+            // The socket's, which ends the reading as a failure.
+            return AVERROR(failure.code().value());
         }
     };
     Owned<uint8_t, av_free> buffer(static_cast<uint8_t*>(Allocated(av_malloc(kMaxDatagramSize))));
@@ -76,21 +81,24 @@ int UdpSource::_Read(std::span<uint8_t> target) {
 
 /// Returns 0 once there is something unread, or an error.
 int UdpSource::_AwaitBytes() {
+    // A datagram may be dropped whole, as the rest of a payload whose end has been marked.
     while (_Unread.empty()) {
         if (_Stop.IsSet()) return AVERROR_EXIT;
-        const auto timeout = std::min<std::chrono::milliseconds>(kStopCheckInterval, _Ends.SilenceToEnd());
-        if (std::optional<UdpReceiver::Datagram> datagram = _Receiver->Take(timeout)) {
+        if (std::optional<UdpReceiver::Datagram> datagram = _Receiver->Take(kStopCheckInterval)) {
             _Accept(std::move(*datagram));
-        } else {
-            // The marks that a silence gives belong to the datagram before, and came with it.
-            _Unread = _Ends.EndAfterSilence();
-            _Received += std::ssize(_Unread);
         }
     }
     return 0;
 }
 
 void UdpSource::_Accept(UdpReceiver::Datagram datagram) {
+    // The noise of a jammed link would be searched for packets, and some of it would end up in pictures.
+    if (!_Framing.Follow(datagram.bytes) && _TransportStream == true) {
+        if (!std::exchange(_NoiseLogged, true)) {
+            LogError("%s: datagrams that do not continue its transport stream come, and are dropped", _Url.c_str());
+        }
+        return;
+    }
     _Datagram = std::move(datagram.bytes);
     _Arrivals.push_back({_Received, datagram.time});
     if (_Arrivals.size() > kMaxArrivals) _Arrivals.pop_front();

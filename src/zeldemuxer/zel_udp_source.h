@@ -33,8 +33,12 @@ public:
     /// For another reading of the stream: a new `Context`, whose first byte is the first that the old one did not give.
     void Restart();
 
-    /// Waits for bytes to read and tells whether they look like MPEG-TS. They remain to be read.
+    /// Waits for bytes to read and tells whether they look like MPEG-TS. They remain to be read. Throws
+    /// `std::system_error` once the socket has failed, see `UdpReceiver::Take`.
     bool CarriesTransportStream();
+
+    /// Whether its socket has failed, and its reads end with that error once all that came before it has been read.
+    bool HasFailed() const { return _Receiver->HasFailed(); }
 
     /// When the byte at this position came; for an unknown position, the latest byte. Forgets all earlier ones.
     ArrivalTime ArrivalOf(int64_t position);
@@ -52,6 +56,7 @@ private:
     /// Where a datagram becomes the bytes to read.
     void _Accept(UdpReceiver::Datagram datagram);
 
+    const std::string _Url;  ///< Masked, for the log.
     Event& _Stop;
     std::unique_ptr<UdpReceiver> _Receiver;
 
@@ -60,6 +65,8 @@ private:
     int64_t _Received = 0;
     std::deque<Arrival> _Arrivals;
     TransportTables _Tables;
+    TransportFraming _Framing;
+    bool _NoiseLogged = false;
     PesEndMarker _Ends;
     std::optional<bool> _TransportStream;  ///< What `Context` reads; unknown until it is asked.
     bool _NewProgram = false;

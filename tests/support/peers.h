@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ public:
         /// Changes the transport packets of a picture, given with its place in the clip, before they leave in
         /// datagrams of seven.
         std::function<void(std::vector<uint8_t>& packets, int number)> reshape;
+        /// Pauses half-way through the pictures with these places in the clip, as a radio link does: the first half
+        /// of the picture's packets leaves, and the rest after so long. The pictures after it leave so much later.
+        std::map<int, std::chrono::milliseconds> pauses;
         /// An RTMP URL to publish the pictures at instead, as FLV.
         std::string publish;
     };
@@ -59,9 +63,17 @@ private:
     std::unique_ptr<Stream> _Stream;
 };
 
-/// Sends random datagrams of every size that a link carries to a port on this machine, at about this rate, as a
-/// jammed or hostile link does, and returns when it has done so for this long.
-void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_second);
+/// Random datagrams, as a jammed or hostile link sends them.
+struct Flood {
+    /// The size of each, cut one after another from the noise, which is sent over and over; 0 for every size that a
+    /// link carries, each from a random place in it.
+    size_t datagram_size = 0;
+    size_t noise_size = size_t{4} << 20;
+};
+
+/// Sends such datagrams to a port on this machine, from a process of its own, at about this rate, and returns when it
+/// has done so for this long.
+void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_second, const Flood& flood = {});
 
 /// Random datagrams to port 5000, from a process of its own, for as long as this lives: what a radio link gives before
 /// its stream begins.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -20,18 +21,24 @@
 namespace ZEL::Test {
 namespace {
 
-/// Looks through the kernel's IPv4 and IPv6 socket tables; an empty `wanted_state` takes any.
-bool HasSocket(const std::string& protocol, int port, std::string_view wanted_state) {
+/// Looks through the kernel's IPv4 and IPv6 socket tables for the inode of the first such socket; an empty
+/// `wanted_state` takes any.
+std::optional<std::string> FindSocket(const std::string& protocol, int port, std::string_view wanted_state) {
     const std::string table = "/proc/thread-self/net/" + protocol;
     std::istringstream lines(ReadFile(table) + ReadFile(table + "6"));
     for (std::string line; std::getline(lines, line);) {
-        std::string slot, local, remote, state;
-        std::istringstream(line) >> slot >> local >> remote >> state;
+        std::string slot, local, remote, state, queues, timer, retransmits, user, timeout, inode;
+        std::istringstream(line) >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> user >>
+            timeout >> inode;
         const size_t colon = local.find(':');
         if (colon == local.npos || std::stoi(local.substr(colon + 1), nullptr, 16) != port) continue;
-        if (wanted_state.empty() || state == wanted_state) return true;
+        if (wanted_state.empty() || state == wanted_state) return inode;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool HasSocket(const std::string& protocol, int port, std::string_view wanted_state) {
+    return FindSocket(protocol, port, wanted_state).has_value();
 }
 
 }  // namespace
@@ -97,6 +104,20 @@ bool IsTcpPortListening(int port) {
 
 bool IsUdpPortBound(int port) {
     return HasSocket("udp", port, "");
+}
+
+bool BreakUdpSocket(int port) {
+    const auto inode = FindSocket("udp", port, "");
+    if (!inode) return false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;
+        if (std::filesystem::read_symlink(entry.path(), gone) != "socket:[" + *inode + "]") continue;
+        const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const bool broken = dup2(null, std::stoi(entry.path().filename())) >= 0;
+        close(null);
+        return broken;
+    }
+    return false;
 }
 
 int ThreadCount() {

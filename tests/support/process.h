@@ -40,6 +40,11 @@ std::string Shell(const std::string& command);
 bool IsTcpPortListening(int port);
 bool IsUdpPortBound(int port);
 
+/// Makes the socket of this program that is bound to the UDP port fail at every use from now on, as a program that
+/// closes a descriptor not its own by mistake does: the descriptor then reads /dev/null, and the socket is closed.
+/// False when there is none.
+bool BreakUdpSocket(int port);
+
 /// The threads of this program now. A thread that has been joined may still be counted for a moment.
 int ThreadCount();
 

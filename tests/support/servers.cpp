@@ -24,6 +24,28 @@ while True:
     time.sleep(0.001)
 )";
 
+/// Its arguments: the port, the seconds, the bits per second, the size of each datagram (0 for any), the noise's size.
+constexpr char kFloodScript[] = R"(
+import random, socket, sys, time
+port, seconds, rate, size, noise_size = int(sys.argv[1]), float(sys.argv[2]), *map(int, sys.argv[3:6])
+largest = 1472  # as much as an Ethernet frame holds
+random = random.Random(port)
+noise = memoryview(random.randbytes(noise_size))
+sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+begin, sent, at = time.monotonic(), 0, 0
+while (now := time.monotonic()) - begin < seconds:
+    while sent < (now - begin) * rate / 8:
+        if size:
+            at = at if at + size <= noise_size else 0
+            datagram, at = noise[at:at + size], at + size
+        else:
+            start = random.randrange(noise_size - largest)
+            datagram = noise[start:start + random.randrange(1, largest + 1)]
+        sender.sendto(datagram, ("127.0.0.1", port))
+        sent += len(datagram)
+    time.sleep(0.001)
+)";
+
 std::string Origin(const std::string& scheme, int port) {
     return scheme + "://127.0.0.1:" + std::to_string(port);
 }
@@ -146,6 +168,14 @@ SilentServer::SilentServer(int port)
 
 UdpNoise::UdpNoise(const std::string& host, const std::string& adapter)
     : _Process("exec python3 -c '" + std::string(kNoiseScript) + "' " + host + " '" + adapter + "'") {}
+
+void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_second, const Flood& flood) {
+    Process sender("exec python3 -c '" + std::string(kFloodScript) + "' " + std::to_string(port) + " " +
+                   std::to_string(std::chrono::duration<double>(duration).count()) + " " +
+                   std::to_string(bits_per_second) + " " + std::to_string(flood.datagram_size) + " " +
+                   std::to_string(flood.noise_size));
+    if (sender.Wait() != 0) throw std::runtime_error("FloodUdp cannot send:\n" + sender.Output());
+}
 
 NetworkLink::NetworkLink(std::string name, std::string address) : _Name(std::move(name)), _Address(std::move(address)) {
     Shell("ip link add " + _Name + " type veth peer name " + FarEnd() + " && ip link set " + _Name + " up");

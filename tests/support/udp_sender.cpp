@@ -2,7 +2,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <random>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +17,7 @@
 namespace ZEL::Test {
 namespace {
 
+constexpr size_t kPacketSize = 188;
 constexpr int kDatagramSize = 7 * 188;
 
 void Require(bool condition, const std::string& step) {
@@ -157,11 +157,12 @@ private:
                 due = std::chrono::steady_clock::now();
             }
             if (_Stopping) return;
-            _SendNext();
+            due += _SendNext(lock);
         }
     }
 
-    void _SendNext() {
+    /// Returns how long it paused.
+    std::chrono::milliseconds _SendNext(std::unique_lock<std::mutex>& lock) {
         const int number = (_Options.first + _Sent) % static_cast<int>(_Packets.size());
         const OwnedPacket packet(av_packet_clone(_Packets[number].get()));
         const AVRational time_base = _Output->streams[0]->time_base;
@@ -175,11 +176,33 @@ private:
         av_write_frame(_Output.get(), packet.get());
         avio_flush(_Output->pb);
         if (_Options.reshape) _Options.reshape(_Picture, number);
-        for (size_t at = 0; at < _Picture.size(); at += kDatagramSize) {
-            _Socket.Send(std::span(_Picture).subspan(at, std::min<size_t>(kDatagramSize, _Picture.size() - at)));
+        const auto pause = _Options.pauses.find(number);
+        const size_t half = pause == _Options.pauses.end() ? _Picture.size() : _HalfWay();
+        _SendDatagrams(std::span(_Picture).first(half));
+        std::chrono::milliseconds paused{0};
+        if (half < _Picture.size()) {
+            _Changed.wait_for(lock, paused = pause->second, [&] { return _Stopping; });
+            _SendDatagrams(std::span(_Picture).subspan(half));
         }
         _Picture.clear();
         ++_Sent;
+        return paused;
+    }
+
+    /// Where the first half of the picture's own packets ends, after the tables that come before them.
+    size_t _HalfWay() const {
+        constexpr uint16_t kVideoPid = 0x100;  // as FFmpeg's muxer numbers the only stream
+        std::vector<size_t> ends;
+        for (size_t at = 0; at + kPacketSize <= _Picture.size(); at += kPacketSize) {
+            if (((_Picture[at + 1] & 0x1f) << 8 | _Picture[at + 2]) == kVideoPid) ends.push_back(at + kPacketSize);
+        }
+        return ends.empty() ? _Picture.size() : ends[(ends.size() - 1) / 2];
+    }
+
+    void _SendDatagrams(std::span<const uint8_t> packets) {
+        for (size_t at = 0; at < packets.size(); at += kDatagramSize) {
+            _Socket.Send(packets.subspan(at, std::min<size_t>(kDatagramSize, packets.size() - at)));
+        }
     }
 
     const Options _Options;
@@ -199,27 +222,6 @@ private:
     bool _Stopping = false;
     std::thread _Thread;
 };
-
-void FloodUdp(int port, std::chrono::milliseconds duration, int64_t bits_per_second) {
-    constexpr int kLargest = 1472;  // as much as an Ethernet frame holds
-    std::mt19937 random(port);
-    std::vector<uint8_t> noise(size_t{1} << 22);
-    std::generate(noise.begin(), noise.end(), [&] { return static_cast<uint8_t>(random()); });
-
-    Socket socket({.port = port});
-    const auto begin = std::chrono::steady_clock::now();
-    int64_t sent = 0;
-    for (auto now = begin; now - begin < duration; now = std::chrono::steady_clock::now()) {
-        const double due =
-            std::chrono::duration<double>(now - begin).count() * static_cast<double>(bits_per_second) / 8;
-        while (static_cast<double>(sent) < due) {
-            const int size = static_cast<int>(random() % kLargest) + 1;
-            socket.Send(std::span(noise).subspan(random() % (noise.size() - kLargest), size));
-            sent += size;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 UdpSender::UdpSender(const std::string& clip, int port) : UdpSender(clip, Options{.port = port}) {}
 

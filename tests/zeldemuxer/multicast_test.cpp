@@ -3,6 +3,7 @@
 #include "receiver.h"
 #include "support/demuxed_clip.h"
 #include "support/peers.h"
+#include "support/process.h"
 #include "zeldemuxer/zel_network_adapters.h"
 #include "zeldemuxer/zel_sender_stamp.h"
 
@@ -165,6 +166,17 @@ TEST(Multicast, BeginsOnThePreferredLinkAndStaysThroughAnOutageOfAll) {
     ExpectCleanPicturesOf(second, receiver);
     EXPECT_EQ(receiver.stalls, 1);
     EXPECT_EQ(log.Count("switch to adapter"), 0u);
+}
+
+TEST(Multicast, OpensALinkAgainWhoseSocketFailsForGood) {
+    LogCapture log;
+    Radio radio("first", "10.1.0.1", 320);
+    Receiver receiver({.url = kGroupUrl});
+    ExpectCleanPicturesOf(radio, receiver);
+    ASSERT_TRUE(BreakUdpSocket(5000));
+    EXPECT_TRUE(log.WaitFor("udp://239.1.1.1:5000: the reading of its socket has ended: receiving has failed "));
+    ASSERT_TRUE(log.WaitFor("local address '10.1.0.1' opened", 2));
+    ExpectCleanPicturesOf(radio, receiver);
 }
 
 TEST(Multicast, FollowsAnAdapterThatIsPluggedInLateAndAgain) {

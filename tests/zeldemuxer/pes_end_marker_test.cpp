@@ -20,7 +20,18 @@ struct Payload {
     bool stated_length = false;
     int stuffed_within = -1;  ///< This packet ends early although more of the payload follows.
     int lost = -1;            ///< This packet never comes.
+    int split_after = -1;     ///< The datagram ends after this packet; the rest comes in another.
+    int noise_before = -1;    ///< A datagram of `noise` comes before this packet.
+    Bytes noise;
 };
+
+/// What passes unparsed: bytes that are not whole packets, and a packet whose sync byte is wrong.
+const Bytes kUnaligned(1000, 0x47);
+const Bytes kWrongSync = [] {
+    Bytes packet(kPacket, 0xff);
+    packet[0] = 0x46;
+    return packet;
+}();
 
 /// A transport packet of stream 0x100, with an adaptation field where the payload does not fill it.
 Bytes TransportPacket(bool start, uint8_t continuity, bool random_access, std::span<const uint8_t> payload) {
@@ -39,7 +50,8 @@ Bytes TransportPacket(bool start, uint8_t continuity, bool random_access, std::s
 
 class TransportSender {
 public:
-    Bytes Send(const Payload& shape) {
+    /// Its datagrams, in order.
+    std::vector<Bytes> Send(const Payload& shape) {
         Bytes pes{0x00,
                   0x00,
                   0x01,
@@ -61,19 +73,22 @@ public:
         }
         _Pts += 3600;
 
-        Bytes packets;
+        std::vector<Bytes> datagrams(1);
         size_t at = 0;
         for (int index = 0; at < pes.size(); ++index) {
+            if (index == shape.noise_before) datagrams.insert(datagrams.end(), {shape.noise, {}});
             const bool random_access = shape.key && index == 0;
             const size_t room = index == shape.stuffed_within ? 100 : random_access ? 182 : 184;
             const size_t take = std::min(room, pes.size() - at);
             const Bytes packet =
                 TransportPacket(index == 0, _Continuity, random_access, std::span(pes).subspan(at, take));
-            if (index != shape.lost) packets.insert(packets.end(), packet.begin(), packet.end());
+            if (index != shape.lost) datagrams.back().insert(datagrams.back().end(), packet.begin(), packet.end());
+            if (index == shape.split_after) datagrams.emplace_back();
             _Continuity = (_Continuity + 1) & 0x0f;
             at += take;
         }
-        return packets;
+        std::erase_if(datagrams, [](const Bytes& datagram) { return datagram.empty(); });
+        return datagrams;
     }
 
 private:
@@ -111,11 +126,17 @@ const StreamKind kStreamKinds[] = {
     {"NoKeyFrame", Pictures(20, [](int, Payload& p) { p.key = false; }), {}},
     {"SmallPictures", Pictures(20, [](int, Payload& p) { p.size = 50; }), Range(15, 20)},
     {"StuffedWithinAKeyFrame", Pictures(30, [](int i, Payload& p) { p.stuffed_within = i % 10 == 0 ? 1 : -1; }), {}},
-    // Trusted by then, it is cut there once, and never again.
-    {"StuffedWithinALaterPicture",
-     Pictures(30, [](int i, Payload& p) { p.stuffed_within = i == 20 ? 2 : -1; }),
+    // Trusted by then, the stream shows in the same datagram that the stuffing did not end the picture, which loses
+    // nothing, and is never trusted again.
+    {"StuffedWithinALaterPicture", Pictures(30, [](int i, Payload& p) { p.stuffed_within = i == 20 ? 2 : -1; }),
+     Range(15, 20)},
+    // Where the datagram ends with the stuffing, the mark has gone before the rest comes: cut there once.
+    {"StuffedWithinALaterPictureAtTheEndOfADatagram",
+     Pictures(30, [](int i, Payload& p) { p.stuffed_within = p.split_after = i == 20 ? 2 : -1; }),
      Range(15, 21),
      {20}},
+    // A picture that pauses half-way is in two datagrams; the first, which ends with a full packet, ends nothing.
+    {"SplitPictures", Pictures(20, [](int i, Payload& p) { p.split_after = i % 2 == 0 ? 1 : 3; }), Range(15, 20)},
     // A lost last packet hides an end too.
     {"LostPackets", Pictures(20, [](int i, Payload& p) { p.lost = i == 5 || i == 18 ? 2
                                                                   : i == 8          ? 5
@@ -123,6 +144,19 @@ const StreamKind kStreamKinds[] = {
      Range(17, 20)},
     // 14 bytes of header and 1090 of picture fill six packets.
     {"FullLastPacket", Pictures(20, [](int i, Payload& p) { p.size = i == 17 ? 1090 : 1000; }), Range(15, 20, {17})},
+    // With two bytes left, the last packet's adaptation field is its flags alone, which flag nothing.
+    {"TwoBytesShort", Pictures(20, [](int i, Payload& p) { p.size = i == 17 ? 1088 : 1000; }), Range(15, 20)},
+    // Bytes that FFmpeg may read out of step leave the picture in progress to end where the next begins, and the
+    // stream the trust that it has earned. While it is learnt, the payload before them shows nothing.
+    {"UnalignedBetweenPictures",
+     Pictures(20, [](int i, Payload& p) { p.noise_before = i == 10 || i == 17 ? 0 : -1, p.noise = kUnaligned; }),
+     Range(16, 20)},
+    {"UnalignedWithinAPicture",
+     Pictures(20, [](int i, Payload& p) { p.noise_before = i == 17 ? 3 : -1, p.noise = kUnaligned; }),
+     Range(15, 20, {17})},
+    {"WrongSyncWithinAPicture",
+     Pictures(20, [](int i, Payload& p) { p.noise_before = i == 17 ? 5 : -1, p.noise = kWrongSync; }),
+     Range(15, 20, {17})},
 };
 
 class PesEndMarker : public testing::TestWithParam<StreamKind> {};
@@ -134,8 +168,25 @@ TEST_P(PesEndMarker, MarksTheEndsOfPicturesOnlyWhereTheStreamHasShownThatItsStuf
     TransportSender sender;
     std::vector<int> marked, cut;
     for (size_t index = 0; index < GetParam().payloads.size(); ++index) {
-        const Bytes sent = sender.Send(GetParam().payloads[index]);
-        const auto read = marker.Mark(sent);
+        Bytes sent, read;
+        bool after_noise = false;
+        for (const Bytes& datagram : sender.Send(GetParam().payloads[index])) {
+            auto marked_datagram = marker.Mark(datagram);
+            if (datagram == GetParam().payloads[index].noise) {
+                EXPECT_TRUE(std::ranges::equal(marked_datagram, datagram)) << index;
+                after_noise = true;
+                continue;
+            }
+            // The whole packets after it begin with a null packet.
+            if (std::exchange(after_noise, false)) {
+                ASSERT_GE(marked_datagram.size(), kPacket);
+                EXPECT_THAT(std::vector(marked_datagram.begin(), marked_datagram.begin() + 4),
+                            testing::ElementsAre(0x47, 0x1f, 0xff, 0x10));
+                marked_datagram = marked_datagram.subspan(kPacket);
+            }
+            sent.insert(sent.end(), datagram.begin(), datagram.end());
+            read.insert(read.end(), marked_datagram.begin(), marked_datagram.end());
+        }
         // The sent packets, then perhaps a mark: a whole empty payload of the stream with the same counter as the
         // packet before it, after which the rest of the payload is dropped.
         size_t same = 0;
@@ -149,7 +200,7 @@ TEST_P(PesEndMarker, MarksTheEndsOfPicturesOnlyWhereTheStreamHasShownThatItsStuf
         }
         ASSERT_GT(same, 0u);
         ASSERT_EQ(read.size(), same + kPacket);
-        const auto mark = read.last(kPacket);
+        const auto mark = std::span(read).last(kPacket);
         EXPECT_EQ(mark[1], 0x41);
         EXPECT_EQ(mark[2], 0x00);
         EXPECT_EQ(mark[3] & 0x0f, sent[same - kPacket + 3] & 0x0f);
@@ -161,30 +212,6 @@ TEST_P(PesEndMarker, MarksTheEndsOfPicturesOnlyWhereTheStreamHasShownThatItsStuf
     EXPECT_EQ(cut, GetParam().cut);
 }
 
-TEST(PesEndMarkerSilence, EndsThePictureInProgressOnceAfterTwoPictureIntervals) {
-    Demuxer::PesEndMarker marker;
-    TransportSender sender;
-    EXPECT_EQ(marker.SilenceToEnd(), std::chrono::milliseconds(100));
-    EXPECT_TRUE(marker.EndAfterSilence().empty());
-
-    std::ignore = marker.Mark(sender.Send({.key = true}));
-    std::ignore = marker.Mark(sender.Send({}));
-    EXPECT_EQ(marker.SilenceToEnd(), std::chrono::milliseconds(80));  // 25 pictures a second
-    EXPECT_EQ(marker.EndAfterSilence().size(), kPacket);
-    EXPECT_TRUE(marker.EndAfterSilence().empty());
-
-    // What is stated to be whole has been handed over without waiting.
-    std::ignore = marker.Mark(sender.Send({.stated_length = true}));
-    EXPECT_TRUE(marker.EndAfterSilence().empty());
-}
-
-TEST(PesEndMarkerSilence, PassesBytesThatAreNotWholeTransportPackets) {
-    Demuxer::PesEndMarker marker;
-    const Bytes noise(1000, 0x47);
-    const auto read = marker.Mark(noise);
-    EXPECT_TRUE(std::equal(read.begin(), read.end(), noise.begin(), noise.end()));
-}
-
 /// What FFmpeg's MPEG-TS reader makes of a stream given to it a datagram at a time.
 struct Reading {
     std::vector<Bytes> pictures;
@@ -192,22 +219,15 @@ struct Reading {
     std::vector<size_t> given;  ///< Datagrams given to the reader when each picture came out.
 };
 
-/// With a silence before the datagram of this index.
-Reading ReadWithFfmpeg(const std::vector<Bytes>& datagrams, Demuxer::PesEndMarker* marker,
-                       size_t silence_before = SIZE_MAX) {
+Reading ReadWithFfmpeg(const std::vector<Bytes>& datagrams, Demuxer::PesEndMarker* marker) {
     struct Source {
         const std::vector<Bytes>& datagrams;
         Demuxer::PesEndMarker* marker;
-        size_t silence_before;
         size_t given = 0;
-    } source{datagrams, marker, silence_before};
+    } source{datagrams, marker};
     const auto read = [](void* opaque, uint8_t* target, int size) {
         auto& from = *static_cast<Source*>(opaque);
         std::span<const uint8_t> bytes;
-        if (from.given == from.silence_before) {
-            from.silence_before = SIZE_MAX;
-            bytes = from.marker->EndAfterSilence();
-        }
         // A datagram may be dropped whole.
         while (bytes.empty()) {
             if (from.given == from.datagrams.size()) return AVERROR_EOF;
@@ -273,30 +293,39 @@ TEST(PesEndMarkerReading, HandsEachPictureOverWithItsLastDatagramAndChangesNone)
     }
 }
 
-// A picture that a silence has cut short is shown as far as it came; what comes of it later is dropped, and the next
-// picture is whole.
-TEST(PesEndMarkerReading, DropsWhatComesOfAPictureAfterTheSilenceThatEndedIt) {
-    constexpr size_t kCut = 20;  // a key frame, of several datagrams
-    const std::string clip = MakeClip("clip.ts", {.frames = 40});
+// Bytes that are not whole packets, between the datagrams of pictures and within pictures, which FFmpeg reads out of
+// step: it is in step again for the next datagram, whose packets it would otherwise have taken for the rest of one
+// begun in those bytes, so that no picture loses a byte, none comes without a time stamp, and the marks that follow
+// land between whole packets.
+TEST(PesEndMarkerReading, LosesNothingToBytesThatAreNotWholePackets) {
+    const std::string clip = MakeClip("clip.ts", {.frames = 60});
     std::vector<size_t> last_of_picture;
     const std::string bytes = ReadFile(clip);
-    const std::vector<Bytes> datagrams = Datagrams(Bytes(bytes.begin(), bytes.end()), last_of_picture);
-    ASSERT_GT(last_of_picture[kCut], last_of_picture[kCut - 1] + 2);
-
-    const Reading whole = ReadWithFfmpeg(datagrams, nullptr);
-    Demuxer::PesEndMarker marker;
-    const Reading cut = ReadWithFfmpeg(datagrams, &marker, last_of_picture[kCut - 1] + 2);
-    ASSERT_EQ(cut.pictures.size(), whole.pictures.size());
-    EXPECT_EQ(cut.pts, whole.pts);
-    for (size_t index = 0; index < whole.pictures.size(); ++index) {
-        if (index != kCut) {
-            EXPECT_EQ(cut.pictures[index], whole.pictures[index]) << index;
-        }
+    const std::vector<Bytes> clean = Datagrams(Bytes(bytes.begin(), bytes.end()), last_of_picture);
+    const Reading whole = ReadWithFfmpeg(clean, nullptr);
+    // After the stream has earned trust.
+    const std::vector<std::pair<size_t, Bytes>> noise = {
+        {last_of_picture[30] + 1, kUnaligned},
+        {last_of_picture[40], kUnaligned},
+        {last_of_picture[50], kWrongSync},
+    };
+    ASSERT_GT(last_of_picture[40], last_of_picture[39] + 1);
+    ASSERT_GT(last_of_picture[50], last_of_picture[49] + 1);
+    std::vector<Bytes> datagrams = clean;
+    for (auto at = noise.rbegin(); at != noise.rend(); ++at) {
+        datagrams.insert(datagrams.begin() + static_cast<ptrdiff_t>(at->first), at->second);
     }
-    const Bytes& part = cut.pictures[kCut];
-    ASSERT_LT(part.size(), whole.pictures[kCut].size());
-    EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.pictures[kCut].begin()));
-    EXPECT_EQ(cut.given[kCut], last_of_picture[kCut - 1] + 2);
+
+    Demuxer::PesEndMarker marker;
+    const Reading marked = ReadWithFfmpeg(datagrams, &marker);
+    EXPECT_TRUE(marked.pictures == whole.pictures);
+    EXPECT_EQ(marked.pts, whole.pts);
+    // The stream keeps its trust: those that begin after the bytes are handed over with their last datagram.
+    ASSERT_EQ(marked.given.size(), 60u);
+    for (const size_t index : {33, 39, 42, 49, 52}) {
+        const size_t inserted = index > 50 ? 3 : index > 40 ? 2 : 1;
+        EXPECT_EQ(marked.given[index], last_of_picture[index] + inserted + 1) << index;
+    }
 }
 
 // The rest of a picture whose start is lost would follow a mark, and FFmpeg would make a picture without a time stamp

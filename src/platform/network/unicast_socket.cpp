@@ -65,6 +65,8 @@ UnicastScope ScopeOf(const UnicastSocket::Options& options) {
     if (options.local_address.empty()) return scope;
     const std::optional<uint32_t> sender = scope.sender;
     scope = ScopeOf(Resolve(options.local_address), locals);
+    // What is no address of this machine names only a sender, and nothing would ever be sent to it here.
+    if (scope.sender) throw std::system_error(EADDRNOTAVAIL, std::generic_category());
     if (sender) scope.sender = sender;
     return scope;
 }

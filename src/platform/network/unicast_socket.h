@@ -47,7 +47,7 @@ public:
     };
 
     /// Throws `std::system_error`: `EADDRINUSE` when another socket has the port, `ENXIO` for a name that cannot be
-    /// resolved.
+    /// resolved, `EADDRNOTAVAIL` for a local address that is not one of this machine's.
     explicit UnicastSocket(const Options& options);
 
     /// Takes one datagram and returns its size, 0 when none came in time or it was dropped, or a negated `errno` value.

@@ -9,6 +9,23 @@
 
 namespace ZEL::Test {
 
+/// Expects that the files, one after another, decode to an unbroken run of the clip's own pictures, and returns their
+/// numbers.
+inline std::vector<int> ExpectUnbrokenCopy(const std::vector<std::string>& files, const std::string& clip) {
+    const std::vector<ClipPicture> sent = ReadClip(clip);
+    std::vector<int> numbers;
+    for (const std::string& file : files) {
+        for (const ClipPicture& picture : ReadClip(file)) {
+            const int expected = numbers.empty() ? picture.number : (numbers.back() + 1) % sent.size();
+            EXPECT_EQ(picture.number, expected) << file;
+            EXPECT_EQ(picture.checksum, sent.at(picture.number).checksum) << file << ' ' << picture.number;
+            EXPECT_TRUE(picture.metadata) << file << ' ' << picture.number;
+            numbers.push_back(picture.number);
+        }
+    }
+    return numbers;
+}
+
 /// A live player in a window of 640 x 360, a third of the canvas each way, and an aircraft that sends to it.
 class LivePlayerTest : public testing::Test {
 protected:

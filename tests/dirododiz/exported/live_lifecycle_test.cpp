@@ -330,7 +330,18 @@ TEST_F(LiveLifecycle, OpensEveryUdpUrlThatFfmpegOpenedOrSaysWhatItDoesNotSupport
         {"udp://127.0.0.1:5000?block=10.0.0.1", "", "url invalid: block is not supported"},
         {"udp://127.0.0.1:5000?reuse=1", "", "url invalid: a unicast port is shared with no other socket (reuse)"},
         {"udp://127.0.0.1:5000?buffer_size=big", "", "url invalid: buffer_size is not a number: big"},
+        // 188 GB, and a count whose bytes would wrap around to 2 KB.
+        {"udp://127.0.0.1:5000?fifo_size=1000000000", "",
+         "url invalid: fifo_size is above 1000000 (188 MB): 1000000000"},
+        {"udp://127.0.0.1:5000?fifo_size=98120796485398129", "",
+         "url invalid: fifo_size is above 1000000 (188 MB): 98120796485398129"},
         {"udp://[ff02::1]:5000", "", "url invalid: an IPv6 multicast group is not supported"},
+        // FFmpeg could neither bind to it nor join a group there.
+        {"udp://:5000?localaddr=10.9.9.9", "", "url invalid: localaddr 10.9.9.9 is not an address of this machine"},
+        {"udp://127.0.0.1:5000?localaddr=10.9.9.9", "",
+         "url invalid: localaddr 10.9.9.9 is not an address of this machine"},
+        {"udp://239.1.1.1:5000?localaddr=10.9.9.9", "",
+         "url invalid: localaddr 10.9.9.9 is not an address of this machine"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(std::string(test.url) + " sent to " + test.sent_to);
@@ -369,6 +380,40 @@ TEST_F(LiveLifecycle, RefusesASecondPlayerOfItsUdpPortAndGoesOn) {
     EXPECT_TRUE(second.statuses.WaitFor("udp://0.0.0.0:5000 failed, error description: Address already in use"));
     EXPECT_EQ(second.statuses.Size(), 1u);
     EXPECT_TRUE(host.WaitForPictures(25));
+}
+
+TEST_F(LiveLifecycle, TellsOfAUdpSocketThatFailsForGoodAndOpensAnother) {
+    MakeClip("major.ts", {});
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "while it plays" : "while it waits for a stream");
+        const std::string failed = "udp://127.0.0.1:5000: the reading of its socket has ended: receiving has failed ";
+        const std::string read_failed =
+            "VDemuxer: read frame failed, error: Socket operation on non-socket, file name: udp://127.0.0.1:5000";
+        const size_t failures = log.Count(failed), read_failures = log.Count(read_failed);
+        Host player(640, 360);
+        if (playing) major.emplace("major.ts");
+        ASSERT_TRUE(player.Open("udp://127.0.0.1:5000"));
+        if (playing) {
+            ASSERT_TRUE(player.WaitForPictures());
+        }
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+
+        ASSERT_TRUE(BreakUdpSocket(5000));
+        EXPECT_TRUE(log.WaitFor(failed, failures + 1));
+        // The broken one is closed by then.
+        ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+        major.emplace("major.ts");
+        EXPECT_TRUE(player.WaitForPictures(50));
+        if (playing) {
+            // A link that fails later is told in the log, as that of a server is.
+            EXPECT_EQ(log.Count(read_failed), read_failures + 1);
+            EXPECT_THAT(player.statuses.All(), ElementsAre(Report{1, kStartReport}));
+        } else {
+            // As the first attempt to open it that has failed.
+            EXPECT_EQ(player.statuses.Count(": Socket operation on non-socket"), 1u);
+        }
+        major.reset();
+    }
 }
 
 TEST_F(LiveLifecycle, TakesEveryOperationFromSeveralThreadsDuringPlay) {

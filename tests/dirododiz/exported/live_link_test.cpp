@@ -1,8 +1,8 @@
 /// What a live player shows and records when the link to the aircraft fails and comes back.
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
-#include <numeric>
 #include <span>
 #include <thread>
 
@@ -160,6 +160,8 @@ struct Ending {
     bool stated_lengths = false;
     std::function<void(std::vector<uint8_t>& packets, int number)> reshape;
     bool multicast = false;  ///< Over an adapter of its own, to a group.
+    /// Nothing shows where the last picture ends, so it waits for the next, which never comes.
+    bool last_waits = false;
 };
 
 constexpr int kEndingFrames = 60;
@@ -228,12 +230,14 @@ void StuffSecondPacket(std::vector<uint8_t>& packets, int) {
 class LiveEnding : public LivePlayerTest, public testing::WithParamInterface<Ending> {};
 INSTANTIATE_TEST_SUITE_P(, LiveEnding,
                          testing::Values(Ending{"Stuffing"}, Ending{"StuffingToAGroup", false, {}, true},
-                                         Ending{"StatedLength", true}, Ending{"NoSign", false, FillLastPacket},
-                                         Ending{"StuffedWithinThePicture", false, StuffSecondPacket},
+                                         Ending{"StatedLength", true},
+                                         Ending{"NoSign", false, FillLastPacket, false, true},
+                                         Ending{"StuffedWithinThePicture", false, StuffSecondPacket, false, true},
                                          Ending{"LastPacketFull", false,
                                                 [](auto& packets, int number) {
                                                     if (number == kEndingFrames - 1) FillLastPacket(packets, number);
-                                                }},
+                                                },
+                                                false, true},
                                          Ending{"DatagramLost", false,
                                                 [](auto& packets, int number) {
                                                     constexpr auto kDatagram = static_cast<ptrdiff_t>(7 * kTsPacket);
@@ -244,9 +248,9 @@ INSTANTIATE_TEST_SUITE_P(, LiveEnding,
                                                 }}),
                          [](const auto& ending) { return ending.param.name; });
 
-// Each picture is handed on when its end is known from the stream, or else after a moment of silence. The last one has
-// no picture behind it that would end it.
-TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
+// Each picture is handed on when its end is known from the stream, or else when the next one begins: a silence ends
+// nothing, for the rest of a picture may come after it. The last one has no picture behind it that would end it.
+TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOneWhereItsEndIsKnown) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a player under the thread sanitizer does not draw every picture in real time";
 #endif
@@ -265,17 +269,17 @@ TEST_P(LiveEnding, ShowsEveryPictureOnceAndTheLastWithoutANextOne) {
     major->Resume();
 
     ASSERT_TRUE(WaitUntil([&] { return major->Finished(); }));
-    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() == kEndingFrames - 1; }));
+    const int last = GetParam().last_waits ? kEndingFrames - 2 : kEndingFrames - 1;
+    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() == last; }));
     // The host hears of a picture just after it is shown.
-    EXPECT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() == kEndingFrames - 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() == last; }));
     const std::vector<int> shown = host.PictureNumbers();
+    EXPECT_EQ(shown.back(), last);
     // None twice, none out of order.
     EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<>()), shown.end())
         << testing::PrintToString(shown);
     // Those of the start, which were read while the stream was examined, may be passed over up to a key frame.
-    std::vector<int> live(kEndingFrames - kSteadyFrom);
-    std::iota(live.begin(), live.end(), kSteadyFrom);
-    EXPECT_THAT(shown, testing::IsSupersetOf(live)) << testing::PrintToString(shown);
+    EXPECT_THAT(shown, testing::IsSupersetOf(Numbers(kSteadyFrom, last + 1))) << testing::PrintToString(shown);
 }
 
 /// How an RTSP server sends a stream of several slices a picture.
@@ -354,9 +358,98 @@ TEST_P(LiveRtsp, ShowsEveryPictureOnceAndRecordsItAsItWasSent) {
     }
 }
 
-using LiveFlood = LivePlayerTest;
+/// The video packets of a file, in its order.
+std::vector<std::vector<uint8_t>> VideoPacketsOf(const std::string& path) {
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, nullptr) < 0) return {};
+    const InputContext input(opened);
+    const int index = av_find_best_stream(opened, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    std::vector<std::vector<uint8_t>> packets;
+    for (OwnedPacket packet(av_packet_alloc()); av_read_frame(opened, packet.get()) >= 0;
+         av_packet_unref(packet.get())) {
+        if (packet->stream_index == index) packets.emplace_back(packet->data, packet->data + packet->size);
+    }
+    return packets;
+}
 
-TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
+constexpr int kPausedFrames = 60;
+constexpr int kPausedGop = 10;
+/// Where pictures pause half-way on the link, and for how long: key frames and others, from a moment to most of a
+/// second. The first come once the stream has been examined.
+const std::map<int, std::chrono::milliseconds> kPauses = {{30, 800ms}, {32, 10ms}, {35, 100ms}, {40, 55ms},
+                                                          {43, 500ms}, {46, 30ms}, {50, 300ms}, {53, 200ms}};
+
+class LivePause : public LivePlayerTest, public testing::WithParamInterface<AVCodecID> {};
+INSTANTIATE_TEST_SUITE_P(, LivePause, testing::Values(AV_CODEC_ID_H264, AV_CODEC_ID_HEVC),
+                         [](const auto& codec) { return avcodec_get_name(codec.param); });
+
+TEST_P(LivePause, RecordsShowsAndHandsOnEveryPictureWholeThatPausesHalfWay) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a player under the thread sanitizer does not draw every picture in real time";
+#endif
+    const std::string clip = MakeClip("major.ts", {.codec = GetParam(),
+                                                   .frames = kPausedFrames,
+                                                   .frame_rate = {10, 1},
+                                                   .gop = kPausedGop,
+                                                   .bit_rate = 1'000'000});
+    const auto sent = VideoPacketsOf(clip);
+    ASSERT_EQ(sent.size(), size_t{kPausedFrames});
+    for (const auto& [number, pause] : kPauses) ASSERT_GT(sent[number].size(), kTsPayload) << number;
+    major.emplace("major.ts", UdpSender::Options{.loop = false, .paused = true, .pauses = kPauses});
+    ASSERT_TRUE(host.Open(major->Url()));
+    ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
+    WindowWatch watch(*host.window);
+    major->Resume();
+
+    ASSERT_TRUE(WaitUntil([&] { return major->Finished(); }));
+    ASSERT_TRUE(watch.WaitForNumber(kPausedFrames - 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() == kPausedFrames - 1; }));
+    std::vector<int> seen = watch.Stop();
+    host.Close();
+
+    // The recording holds every picture as it was sent, from the first key frame on.
+    std::vector<std::vector<uint8_t>> recorded;
+    for (const std::string& file : FindFiles("video", "vid_hd_")) {
+        for (auto& packet : VideoPacketsOf(file)) recorded.push_back(std::move(packet));
+    }
+    ASSERT_EQ(recorded.size(), sent.size());
+    for (size_t index = 0; index < sent.size(); ++index) {
+        EXPECT_TRUE(recorded[index] == sent[index])
+            << "picture " << index << ": " << recorded[index].size() << " bytes recorded of " << sent[index].size();
+    }
+    // The window shows each paused picture as it was sent, for its number is painted in its last rows, and the next.
+    std::erase(seen, -1);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << testing::PrintToString(seen);
+    EXPECT_THAT(seen, Each(Lt(kPausedFrames)));
+    for (const auto& [number, pause] : kPauses) {
+        EXPECT_THAT(seen, testing::Contains(number)) << pause.count() << " ms";
+        EXPECT_THAT(seen, testing::Contains(number + 1)) << pause.count() << " ms";
+    }
+    // The host has each picture once; those of the start, which were read while the stream was examined, may be passed
+    // over up to a key frame.
+    const std::vector<int> shown = host.PictureNumbers();
+    EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<>()), shown.end())
+        << testing::PrintToString(shown);
+    EXPECT_THAT(shown, testing::IsSupersetOf(Numbers(kSteadyFrom, kPausedFrames))) << testing::PrintToString(shown);
+}
+
+/// What a jammed or hostile link sends over the stream, or in its place.
+struct FloodShape {
+    const char* name;
+    Flood flood;
+    bool outage;  ///< The stream pauses for as long as it lasts, else it goes on beneath it.
+};
+
+class LiveFlood : public LivePlayerTest, public testing::WithParamInterface<FloodShape> {};
+INSTANTIATE_TEST_SUITE_P(, LiveFlood,
+                         testing::Values(FloodShape{"EverySizeBeneathTheStream", {}, false},
+                                         FloodShape{"EverySizeInAnOutage", {}, true},
+                                         // Whole packets' worth of noise, which the link's reader cannot tell from a
+                                         // stream by their size.
+                                         FloodShape{"PacketSizedInAnOutage", {7 * kTsPacket, size_t{8} << 20}, true}),
+                         [](const auto& shape) { return shape.param.name; });
+
+TEST_P(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTimeAndRecordsNoNoise) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a player under the thread sanitizer does not keep up with a flood of 200 Mbit/s";
 #endif
@@ -376,16 +469,14 @@ TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
     host->SetHideInterruptScreen(true);
     ASSERT_TRUE(host.WaitForPictures(10));
 
-    for (int flood = 0; flood < 10; ++flood) {
+    for (int flood = 0; flood < 4; ++flood) {
         SCOPED_TRACE(flood);
         flooded = false;
         key_frame = -1;
-        // Every other time the stream goes on beneath the noise.
-        const bool outage = flood % 2 == 0;
-        if (outage) major->Pause();
-        FloodUdp(5000, 4s, 200'000'000);
+        if (GetParam().outage) major->Pause();
+        FloodUdp(5000, 4s, 200'000'000, GetParam().flood);
         flooded = true;
-        if (outage) major->Resume();
+        if (GetParam().outage) major->Resume();
         ASSERT_TRUE(WaitUntil([&] { return key_frame >= 0; }));
         // Twice as long as it may take. What the window showed before the flood is of another group of pictures.
         EXPECT_TRUE(WaitUntil(
@@ -394,6 +485,15 @@ TEST_F(LiveFlood, ShowsTheNextKeyFrameSoonAfterItEndsEveryTime) {
                 return shown >= key_frame && shown < key_frame + kGop;
             },
             2s));
+    }
+    host.Close();
+
+    // Each recorded packet is one of the pictures that were sent, and nothing else. Beneath the stream, the flood
+    // costs the stream datagrams, and the pictures that lack them cannot decode as they were sent.
+    for (const std::string& file : FindFiles("video", "vid_hd_")) {
+        SCOPED_TRACE(file);
+        EXPECT_THAT(ReadPacketNumbers(file), Each(Ge(0)));
+        if (GetParam().outage) ExpectUnbrokenCopy({file}, "major.ts");
     }
 }
 

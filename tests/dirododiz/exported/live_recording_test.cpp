@@ -20,23 +20,6 @@ using testing::EndsWith;
 using testing::HasSubstr;
 using LiveRecording = LivePlayerTest;
 
-/// Expects that the files, one after another, decode to an unbroken run of the clip's own pictures, and returns their
-/// numbers.
-std::vector<int> ExpectUnbrokenCopy(const std::vector<std::string>& files, const std::string& clip) {
-    const std::vector<ClipPicture> sent = ReadClip(clip);
-    std::vector<int> numbers;
-    for (const std::string& file : files) {
-        for (const ClipPicture& picture : ReadClip(file)) {
-            const int expected = numbers.empty() ? picture.number : (numbers.back() + 1) % sent.size();
-            EXPECT_EQ(picture.number, expected) << file;
-            EXPECT_EQ(picture.checksum, sent.at(picture.number).checksum) << file << ' ' << picture.number;
-            EXPECT_TRUE(picture.metadata) << file << ' ' << picture.number;
-            numbers.push_back(picture.number);
-        }
-    }
-    return numbers;
-}
-
 TEST_F(LiveRecording, LosesNoPictureAcrossAnOutageAndShowsTheFirstKeyFrameAfterIt) {
     constexpr int kFirstAfter = 65;
     constexpr int kKeyFrameAfter = 70;

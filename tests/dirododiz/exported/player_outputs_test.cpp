@@ -1,9 +1,17 @@
+#include <barrier>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "live_fixture.h"
 #include "support/receivers.h"
@@ -69,6 +77,92 @@ double PictureBitRateOf(const std::string& file, size_t first, double frame_rate
 const Painter kNoise = [random = std::minstd_rand()](AVFrame& picture, int number) mutable {
     PaintNumbered(picture, number);
     std::generate_n(picture.data[0], picture.linesize[0] * picture.height / 2, std::ref(random));
+};
+
+/// The far end of a push into a named pipe, in this process. It takes everything in at once, so that a push is seen
+/// from its first pictures on, where a network output first gathers a second of them. The test writes marks into the
+/// same pipe, each in one write, so that a mark comes after everything that a push wrote before it.
+class PipeReceiver {
+public:
+    explicit PipeReceiver(std::string path) : _Path(std::move(path)) {
+        if (mkfifo(_Path.c_str(), 0600) != 0) throw std::runtime_error("Cannot make the pipe " + _Path);
+        // Held open for the marks, so that the pipe does not end between two pushes.
+        _Reader = open(_Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        _Writer = open(_Path.c_str(), O_WRONLY | O_CLOEXEC);
+        _Thread = std::jthread([this](const std::stop_token& stop) { _Read(stop); });
+    }
+    ~PipeReceiver() {
+        _Thread = {};
+        close(_Writer);
+        close(_Reader);
+    }
+    PipeReceiver(const PipeReceiver&) = delete;
+    PipeReceiver& operator=(const PipeReceiver&) = delete;
+
+    const std::string& Path() const { return _Path; }
+
+    /// Returns the mark's number, from 0. Only while no push writes: a push's writes are too long to stay whole beside
+    /// it.
+    size_t Mark() {
+        if (write(_Writer, kMark, sizeof kMark) != sizeof kMark) throw std::runtime_error("Cannot mark the pipe");
+        return _Marks++;
+    }
+
+    /// The transport-stream packets that have come after the mark and before the next one, so far.
+    size_t PacketsAfter(size_t mark) const {
+        const std::lock_guard lock(_Mutex);
+        return mark < _PacketsAfter.size() ? _PacketsAfter[mark] : 0;
+    }
+    /// Empty while the pipe carries only whole packets and marks.
+    std::string Fault() const {
+        const std::lock_guard lock(_Mutex);
+        return _Fault;
+    }
+
+private:
+    static constexpr char kMark[8] = {'#', 'm', 'a', 'r', 'k', '#', '#', '#'};
+    static constexpr size_t kPacket = 188;
+
+    void _Read(const std::stop_token& stop) {
+        std::string bytes;
+        char buffer[1 << 16];
+        while (!stop.stop_requested()) {
+            pollfd readable{.fd = _Reader, .events = POLLIN};
+            if (poll(&readable, 1, 10) <= 0) continue;
+            const ssize_t size = read(_Reader, buffer, sizeof buffer);
+            if (size <= 0) continue;
+            bytes.append(buffer, static_cast<size_t>(size));
+            const std::lock_guard lock(_Mutex);
+            size_t at = 0;
+            for (; _Fault.empty();) {
+                const size_t left = bytes.size() - at;
+                if (left >= kPacket && bytes[at] == 0x47 && !_PacketsAfter.empty()) {
+                    ++_PacketsAfter.back();
+                    at += kPacket;
+                } else if (left >= sizeof kMark && bytes.compare(at, sizeof kMark, kMark, sizeof kMark) == 0) {
+                    _PacketsAfter.push_back(0);
+                    at += sizeof kMark;
+                } else {
+                    if (left > 0 && bytes[at] != 0x47 && bytes[at] != kMark[0]) {
+                        _Fault = "neither a packet nor a mark after mark " + std::to_string(_PacketsAfter.size());
+                    } else if (left > 0 && _PacketsAfter.empty()) {
+                        _Fault = "a packet before the first mark";
+                    }
+                    break;
+                }
+            }
+            bytes.erase(0, at);
+        }
+    }
+
+    const std::string _Path;
+    int _Reader = -1;
+    int _Writer = -1;
+    size_t _Marks = 0;
+    mutable std::mutex _Mutex;
+    std::vector<size_t> _PacketsAfter;
+    std::string _Fault;
+    std::jthread _Thread;
 };
 
 /// A player with listeners for its outputs.
@@ -218,6 +312,103 @@ TEST_F(Outputs, AStormOfStartsAndStopsFromSeveralThreadsEndsWithTheLastStop) {
     EXPECT_LT(host.Close(), kPromptly);
     EXPECT_EQ(done, 2 * kStops);
     ExpectEncoded(ReadClip("after.ts"), 1920, 1080);
+}
+
+/// A push into a receiver that outlives the player.
+class PushRace : public Outputs {
+protected:
+    static constexpr int kDone = -1;
+
+    bool StartPushed() { return StartPush(pushed.Path(), 1'000'000); }
+    /// Its `done` goes to the starts' statuses, so that their order shows.
+    void AskToStop() {
+        host->StopPush([](void* list) { static_cast<Reports*>(list)->Add({kDone, "done"}); }, &status);
+    }
+
+    PipeReceiver pushed{"pushed.ts"};
+};
+
+TEST_F(PushRace, AStartAndAStopFromTwoThreadsAgreeWithTheReportsAndTheReceiver) {
+    constexpr int kRounds = 1000;
+    const Report done{kDone, "done"};
+    const Report unopened{ZELErrorCodeC_InvalidObject, "The push was stopped before it had opened"};
+    Play({.frame_rate = {50, 1}});
+
+    // Each round the two calls come at once, or one a little after the other, either way round. The stop comes first
+    // less often, since the push that it lets open costs the most.
+    std::barrier<> together(3);
+    std::atomic<bool> abandoned = false;
+    std::atomic<bool> started = false;
+    std::mt19937 random(26);
+    std::uniform_int_distribution<int> lead(-6000, 1000);
+    std::vector<int> leads(static_cast<size_t>(kRounds));
+    for (int& each : leads) each = lead(random);
+    const auto wait = [](int count) {
+        for (std::atomic<int> i = 0; i < count; ++i) {
+        }
+    };
+    const auto rounds = [&](int sign, const std::function<void()>& call) {
+        return std::jthread([&, sign, call] {
+            for (const int each : leads) {
+                together.arrive_and_wait();
+                if (abandoned) break;
+                wait(sign * each);
+                call();
+                together.arrive_and_wait();
+            }
+            together.arrive_and_drop();
+        });
+    };
+    std::jthread starter = rounds(1, [&] { started = StartPushed(); });
+    std::jthread stopper = rounds(-1, [&] { AskToStop(); });
+    // A round that fails lets the two threads go.
+    struct Release {
+        std::function<void()> action;
+        ~Release() { action(); }
+    } const release{[&] {
+        abandoned = true;
+        together.arrive_and_drop();
+    }};
+
+    std::map<std::string, int> outcomes;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const size_t begun = pushed.Mark();
+        const size_t before = status.Size();
+        together.arrive_and_wait();
+        together.arrive_and_wait();
+        // The stop of the round before has been served.
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(status.WaitForSize(before + 2));
+        std::vector<Report> reports = status.All();
+        reports.erase(reports.begin(), reports.begin() + static_cast<std::ptrdiff_t>(before));
+        if (reports == std::vector{done, kOk[0]}) {
+            // The stop came first and found no push. The one that it was told of runs, and holds the claim.
+            ++outcomes["stop first"];
+            ASSERT_TRUE(WaitUntil([&] { return pushed.PacketsAfter(begun) > 0; }));
+            EXPECT_FALSE(StartPushed());
+            AskToStop();
+            ASSERT_TRUE(status.WaitForSize(before + 3));
+        } else if (reports == std::vector{kOk[0], done}) {
+            ++outcomes["opened, then stopped"];
+        } else {
+            ASSERT_EQ(reports, (std::vector{unopened, done}));
+            ++outcomes["stopped before opening"];
+        }
+        // A push that the host was told had ended would go on writing the pictures that the player composes.
+        const size_t ended = pushed.Mark();
+        ASSERT_TRUE(host.WaitForPictures(1));
+        ASSERT_EQ(pushed.PacketsAfter(ended), 0u);
+        ASSERT_EQ(pushed.Fault(), "");
+    }
+    const size_t last = pushed.Mark();
+    ASSERT_TRUE(host.WaitForPictures(25));
+    EXPECT_EQ(pushed.PacketsAfter(last), 0u);
+    EXPECT_EQ(errors.Size(), 0u);
+    // Either call came first often enough.
+    EXPECT_GT(outcomes["stop first"], 10) << testing::PrintToString(outcomes);
+    EXPECT_GT(outcomes["stopped before opening"] + outcomes["opened, then stopped"], 10);
+    for (const auto& [what, count] : outcomes) std::printf("%5d %s\n", count, what.c_str());
 }
 
 TEST_F(Outputs, APushOntoAFullDiskIsReportedAndThePictureGoesOn) {
