@@ -125,6 +125,18 @@ void Release(AVCodecParserContext* parser) {
     av_parser_close(parser);
 }
 
+/// How many pictures the stream's decoder holds back to put them in order, as its parameter sets say: the decoder
+/// learns it from the key frame that brings them. 0 where they do not say.
+int ReorderDepthOf(AVCodecID codec, std::span<const uint8_t> picture) {
+    const CodecContext decoder(avcodec_alloc_context3(avcodec_find_decoder(codec)));
+    if (!decoder) throw std::bad_alloc();
+    decoder->thread_count = 1;
+    if (avcodec_open2(decoder.get(), nullptr, nullptr) < 0) return 0;
+    const Packet packet = Packet::FromBytes(picture);
+    if (avcodec_send_packet(decoder.get(), packet.Get()) < 0) return 0;
+    return decoder->has_b_frames;
+}
+
 /// What a picture that brings its parameter sets says of the stream; nothing when it cannot tell.
 std::optional<StreamParameters> Describe(AVCodecID codec, std::span<const uint8_t> sets,
                                          std::span<const uint8_t> picture) {
@@ -152,6 +164,7 @@ std::optional<StreamParameters> Describe(AVCodecID codec, std::span<const uint8_
     parameters->format = parser->format;
     parameters->profile = context->profile;
     parameters->level = context->level;
+    parameters->video_delay = ReorderDepthOf(codec, picture);
     parameters->extradata = static_cast<uint8_t*>(Allocated(av_mallocz(sets.size() + AV_INPUT_BUFFER_PADDING_SIZE)));
     parameters->extradata_size = static_cast<int>(sets.size());
     std::copy(sets.begin(), sets.end(), parameters->extradata);
@@ -180,6 +193,24 @@ AVCodecID CodecOf(const GstCaps* caps) {
 }
 
 }  // namespace
+
+void DecodingTimes::Reset(int depth, int64_t interval) {
+    _Latest.assign(static_cast<size_t>(std::max(depth, 0)) + 1, AV_NOPTS_VALUE);
+    _Interval = interval;
+}
+
+int64_t DecodingTimes::Of(int64_t presentation_time) {
+    const size_t depth = _Latest.size() - 1;
+    // The earliest, which the picture before took, gives way to this picture's.
+    _Latest[0] = presentation_time;
+    for (size_t index = 1; index <= depth && _Latest[index] == AV_NOPTS_VALUE; ++index) {
+        _Latest[index] = presentation_time - static_cast<int64_t>(depth + 1 - index) * _Interval;
+    }
+    for (size_t index = 0; index < depth && _Latest[index] > _Latest[index + 1]; ++index) {
+        std::swap(_Latest[index], _Latest[index + 1]);
+    }
+    return _Latest[0];
+}
 
 struct VDemuxerRtsp::Link {
     std::mutex mutex;
@@ -400,6 +431,8 @@ void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
                 // The stream begins with its first picture, as long as it lasts.
                 described->start_time =
                     _Described ? GetParameters().start_time : av_rescale_q(StampOf(picture), kTimeBase, kMicroseconds);
+                _DecodingTimes.Reset(described->codec->video_delay,
+                                     av_rescale_q(1, av_inv_q(described->frame_rate), kTimeBase));
                 _SetParameters(std::move(*described));
                 if (!_Described) _OwesParameterSets = _AfterGap = _Parameter.is_replacement;
                 _Described = _Link->described = true;
@@ -410,7 +443,8 @@ void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
     if (changed) LogInfo("the stream of %s has new parameter sets", MaskPasswords(_Url).c_str());
 
     Packet packet = Packet::FromBytes(picture.bytes);
-    packet->pts = packet->dts = StampOf(picture);
+    packet->pts = StampOf(picture);
+    packet->dts = _DecodingTimes.Of(packet->pts);
     if (picture.key) packet->flags |= AV_PKT_FLAG_KEY;
     if (std::exchange(_OwesParameterSets, false) || changed) AttachParameterSets(*packet.Get(), *GetParameters().codec);
     if (std::exchange(_AfterGap, false)) packet.MarkGap();

@@ -5,12 +5,28 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gstreamer/gstreamer.h"
 #include "zeldemuxer/zel_demuxer_live.h"
 #include "zeldemuxer/zel_stall_watchdog.h"
 
 namespace ZEL::Demuxer {
+
+/// Decoding times for pictures that come in the order of decoding with their presentation times alone, as RTP brings
+/// them: each is the earliest presentation time among the latest pictures, one more than the decoder holds back to
+/// put them in order; the first ones are counted back from the first picture at the frame interval. Without pictures
+/// held back, the decoding time is the presentation time.
+class DecodingTimes {
+public:
+    /// For a stream whose decoder holds `depth` pictures back, `interval` apart.
+    void Reset(int depth, int64_t interval);
+    int64_t Of(int64_t presentation_time);
+
+private:
+    std::vector<int64_t> _Latest{AV_NOPTS_VALUE};  ///< In order, of the latest pictures.
+    int64_t _Interval = 0;
+};
 
 /// Reads an RTSP input with GStreamer's client, and watches it for stalls. The depayloader joins a picture's packets
 /// by their RTP time stamp and marker bit, so that each picture is handed on as soon as its last packet has come,
@@ -47,6 +63,7 @@ private:
     bool _Described = false;
     bool _OwesParameterSets = false;
     bool _AfterGap = false;
+    DecodingTimes _DecodingTimes;
 
     std::mutex _Lifecycle;  ///< Held by `Initialize` and `Stop` throughout.
     Platform::Gst::Object<GstElement> _Pipeline;

@@ -418,6 +418,22 @@ TEST(RtspInput, OpensWithTheCredentialsOfItsUrl) {
     EXPECT_EQ(log.Count("w0r"), 0u);
 }
 
+// A camera that sends B-frames gives each picture its presentation time alone. The decoding times that a recording
+// needs must rise from picture to picture, and none may come after its presentation.
+TEST(RtspInput, GivesPicturesThatComeOutOfOrderDecodingTimesThatRise) {
+    const RtspServer server(MakeClip("clip.mp4", {.frames = 100, .b_frames = 2}));
+    const Receiver receiver({.url = server.Url()});
+    ASSERT_TRUE(receiver.WaitForMore(30));
+    const auto packets = receiver.packets.All();
+    bool reordered = false;
+    for (size_t index = 1; index < packets.size(); ++index) {
+        EXPECT_GT(packets[index]->dts, packets[index - 1]->dts) << index;
+        EXPECT_LE(packets[index]->dts, packets[index]->pts) << index;
+        reordered |= packets[index]->pts < packets[index - 1]->pts;
+    }
+    EXPECT_TRUE(reordered);
+}
+
 TEST(RtmpInput, ALaterCodecContextHasTheParameterSetsOfANewPublisher) {
     const RtmpServer server;
     const auto publish = [&](const std::string& clip) {
