@@ -319,6 +319,12 @@ TEST_P(LiveRtsp, ShowsEveryPictureOnceAndRecordsItAsItWasSent) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a player under the thread sanitizer does not draw every picture in real time";
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+    if (GetParam().codec == AV_CODEC_ID_HEVC) {
+        GTEST_SKIP() << "x265 reads past its buffers as it writes a picture of several slices, which the address "
+                        "sanitizer's allocator turns into a crash of the clip's encoder";
+    }
+#endif
     // Slow enough that a loaded machine draws every picture. The decoder of HEVC holds a picture until the next one
     // comes, so one more is sent than is awaited.
     MakeClip(
