@@ -60,7 +60,8 @@ int ReadNumber(const AVFrame& picture);
 Painter PaintSolid(uint8_t y, uint8_t u = 128, uint8_t v = 128);
 
 struct ClipOptions {
-    AVCodecID codec = AV_CODEC_ID_H264;  ///< Or `AV_CODEC_ID_HEVC`.
+    /// Or `AV_CODEC_ID_HEVC`, or another that FFmpeg encodes by itself, without metadata or slices.
+    AVCodecID codec = AV_CODEC_ID_H264;
     int width = 320;
     int height = 180;
     int frames = 50;

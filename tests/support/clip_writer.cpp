@@ -69,8 +69,11 @@ private:
     }
 
     void _AddVideo() {
-        const bool h264 = _Options.codec == AV_CODEC_ID_H264;
-        CodecContext encoder = _NewEncoder(h264 ? "libx264" : "libx265");
+        const AVCodecID codec = _Options.codec;
+        CodecContext encoder = codec == AV_CODEC_ID_H264 ? _NewEncoder("libx264")
+                               : codec == AV_CODEC_ID_HEVC
+                                   ? _NewEncoder("libx265")
+                                   : CodecContext(Allocated(avcodec_alloc_context3(avcodec_find_encoder(codec))));
         encoder->width = _Options.width;
         encoder->height = _Options.height;
         encoder->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -151,7 +154,10 @@ private:
 
     void _FinishPicture(AVPacket& packet) const {
         packet.duration = 1;
-        const auto metadata = _Options.metadata ? _Options.metadata(static_cast<int>(packet.pts)) : std::nullopt;
+        // Only H.264 and HEVC carry metadata.
+        const bool carries = _Options.codec == AV_CODEC_ID_H264 || _Options.codec == AV_CODEC_ID_HEVC;
+        const auto metadata =
+            carries && _Options.metadata ? _Options.metadata(static_cast<int>(packet.pts)) : std::nullopt;
         if (metadata) InsertBeforeFirstSlice(packet, SeiUnit(metadata->Wire(), _Options.codec), _Options.codec);
     }
 

@@ -107,7 +107,7 @@ private:
     std::optional<Process> _Process;
 };
 
-/// Plays a clip of H.264 or HEVC in an endless loop, in real time, over TCP or UDP.
+/// Plays a clip of H.264, HEVC or MPEG-4 in an endless loop, in real time, over TCP or UDP.
 /// Each `Start` reads the file anew.
 class RtspServer : public Server {
 public:

@@ -13,14 +13,24 @@
 
 namespace {
 
-bool IsHevc(const char* clip) {
+/// What parses and sends the clip's video as it comes out of the transport stream.
+std::string PayloaderOf(const char* clip) {
     AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, clip, nullptr, nullptr) < 0) return false;
+    if (avformat_open_input(&opened, clip, nullptr, nullptr) < 0) return "";
     const ZEL::InputContext input(opened);
     for (unsigned index = 0; index < input->nb_streams; ++index) {
-        if (input->streams[index]->codecpar->codec_id == AV_CODEC_ID_HEVC) return true;
+        switch (input->streams[index]->codecpar->codec_id) {
+            case AV_CODEC_ID_H264:
+                return "video/x-h264,alignment=au ! h264parse ! rtph264pay";
+            case AV_CODEC_ID_HEVC:
+                return "video/x-h265,alignment=au ! h265parse ! rtph265pay";
+            case AV_CODEC_ID_MPEG4:
+                return "video/mpeg,mpegversion=4 ! mpeg4videoparse ! rtpmp4vpay";
+            default:
+                break;
+        }
     }
-    return false;
+    return "";
 }
 
 }  // namespace
@@ -45,15 +55,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string port = argv[2];
-    const std::string codec = IsHevc(argv[1]) ? "h265" : "h264";
+    const std::string payloader = PayloaderOf(argv[1]);
+    if (payloader.empty()) {
+        std::cerr << "rtsp_server: " << argv[1] << " has no video of H.264, HEVC or MPEG-4\n";
+        return 2;
+    }
     gst_init(nullptr, nullptr);
 
     // The camera behind the server. It uses the UDP port of the same number.
     std::optional<ZEL::Test::UdpSender> sender;
     if (camera) sender.emplace(argv[1], std::stoi(port));
     const std::string pipeline = "( udpsrc port=" + port + " buffer-size=4000000 caps=video/mpegts,systemstream=true" +
-                                 " ! tsdemux latency=0 ! video/x-" + codec + ",alignment=au ! " + codec +
-                                 "parse ! rtp" + codec + "pay name=pay0" +
+                                 " ! tsdemux latency=0 ! " + payloader + " name=pay0" +
                                  (sets_with_key_frames ? " config-interval=-1" : "") + " )";
 
     GstRTSPAddressPool* groups = gst_rtsp_address_pool_new();
