@@ -49,8 +49,13 @@ std::shared_ptr<VDemuxer> VDemuxer::CreateInstance(const std::string& url, InitP
         case ProtocolClass::WebRtc:
             return std::make_shared<VDemuxerWebRtcImpl>(url, std::move(parameter));
         default:
-            return std::make_shared<VDemuxerNetwork>(url, std::move(parameter));
+            return CreateGeneral(url, std::move(parameter));
     }
+}
+
+std::shared_ptr<VDemuxer> VDemuxer::CreateGeneral(const std::string& url, InitParameter parameter) {
+    if (ClassifyUrl(url) == ProtocolClass::File) return std::make_shared<VDemuxerFile>(url, std::move(parameter));
+    return std::make_shared<VDemuxerNetwork>(url, std::move(parameter));
 }
 
 }  // namespace ZEL::Demuxer

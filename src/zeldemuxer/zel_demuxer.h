@@ -64,8 +64,18 @@ public:
         StatusSink on_open_failure;
     };
 
+    /// What `Initialize` throws when the input holds what the reader made for its URL does not read, as RTSP video
+    /// other than H.264 and HEVC. The reader of `CreateGeneral` may read it. Not an error, so not an `Exception`,
+    /// which logs itself as one.
+    class NotTaken : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     /// The implementation for this URL. Nothing is opened yet. Throws for an empty or malformed URL.
     static std::shared_ptr<VDemuxer> CreateInstance(const std::string& url, InitParameter parameter);
+    /// FFmpeg's reader, for what the one of `CreateInstance` has not taken.
+    static std::shared_ptr<VDemuxer> CreateGeneral(const std::string& url, InitParameter parameter);
     virtual ~VDemuxer() = default;
 
     /// Opens the input and blocks until its parameters are known. Throws on failure and when it is stopped; UDP only

@@ -16,6 +16,8 @@ constexpr std::chrono::milliseconds kHandOverTime{1000};
 /// Above this, a rate found from time stamps is only their resolution.
 constexpr AVRational kMaxFrameRate{240, 1};
 
+/// By `InitParameter::rtsp_transport`, for the RTSP video that only this reader takes.
+constexpr const char* kRtspTransportNames[] = {"udp", "udp_multicast", "tcp"};
 constexpr int64_t kUdpProbeSize = 50'000'000;
 /// MPEG-TS keeps every byte that it reads for its list of streams, to read them again, and reads up to "probesize" of
 /// them: 50 MB of buffer that a live stream fills within the first minute. The list comes a few times a second.
@@ -34,10 +36,15 @@ Dictionary OptionsFor(ProtocolClass protocol, const VDemuxer::InitParameter& par
                 {"max_packet_size", "8388608"}};
     }
     Dictionary options{{"analyzeduration", "100000000"}, {"probesize", "5000000"}};
+    const auto index = static_cast<size_t>(parameter.rtsp_transport);
+    if (protocol == ProtocolClass::Rtsp && index < std::size(kRtspTransportNames)) {
+        options.Set("rtsp_transport", kRtspTransportNames[index]);
+    }
     // A first opening waits for as long as the server takes. A later one that is lost in an outage would never end,
     // and no other would be tried.
     if (parameter.is_replacement) {
-        options.Set("rw_timeout", std::to_string(std::chrono::microseconds(StallWatchdog::kDeadAfter).count()));
+        options.Set(protocol == ProtocolClass::Rtsp ? "timeout" : "rw_timeout",
+                    std::to_string(std::chrono::microseconds(StallWatchdog::kDeadAfter).count()));
     }
     return options;
 }

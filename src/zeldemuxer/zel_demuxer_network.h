@@ -12,7 +12,8 @@
 
 namespace ZEL::Demuxer {
 
-/// Reads a UDP or RTMP input with FFmpeg on a thread of its own, and watches it for stalls.
+/// Reads a UDP or RTMP input, and the RTSP video that `VDemuxerRtsp` does not take, with FFmpeg on a thread of its own,
+/// and watches it for stalls.
 class VDemuxerNetwork final : public VDemuxerLive {
 public:
     VDemuxerNetwork(std::string url, InitParameter parameter);

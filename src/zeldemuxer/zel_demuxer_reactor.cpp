@@ -1,6 +1,7 @@
 #include "zeldemuxer/zel_demuxer_reactor.h"
 
 #include "zelcommon/zel_exception.h"
+#include "zelcommon/zel_log.h"
 #include "zelcommon/zel_outage_log.h"
 
 namespace ZEL::Demuxer {
@@ -20,16 +21,16 @@ DemuxerReactor::DemuxerReactor(std::string url, VDemuxer::InitParameter paramete
     : _Url(std::move(url)), _Parameter(std::move(parameter)), _Events(std::move(events)) {}
 
 void DemuxerReactor::Open() {
-    std::shared_ptr<VDemuxer> demuxer;
-    {
-        std::lock_guard lock(_Mutex);
-        if (_Stopped.IsSet()) return;
-        // Before the open, because the new demuxer may end before `Initialize` has returned.
-        _Ended.Reset();
-        _Demuxer = demuxer = VDemuxer::CreateInstance(_Url, _Watched());
-        if (_Output) demuxer->EnableOutput();
+    std::shared_ptr<VDemuxer> demuxer = _Begin(&VDemuxer::CreateInstance);
+    if (!demuxer) return;
+    try {
+        demuxer->Initialize();
+    } catch (const VDemuxer::NotTaken& declined) {
+        LogInfo("%s", declined.what());
+        demuxer = _Begin(&VDemuxer::CreateGeneral);
+        if (!demuxer) return;
+        demuxer->Initialize();
     }
-    demuxer->Initialize();
     _GapWatchdog.Stop();
     {
         std::lock_guard lock(_Mutex);
@@ -37,6 +38,16 @@ void DemuxerReactor::Open() {
     }
     Raise(_Events.on_opened);
     Raise(_Events.on_changed);
+}
+
+std::shared_ptr<VDemuxer> DemuxerReactor::_Begin(Factory create) {
+    std::lock_guard lock(_Mutex);
+    if (_Stopped.IsSet()) return nullptr;
+    // Before the open, because the new demuxer may end before `Initialize` has returned.
+    _Ended.Reset();
+    _Demuxer = create(_Url, _Watched());
+    if (_Output) _Demuxer->EnableOutput();
+    return _Demuxer;
 }
 
 void DemuxerReactor::KeepOpen() {

@@ -26,7 +26,8 @@ public:
     DemuxerReactor(std::string url, VDemuxer::InitParameter parameter, Events events);
     ~DemuxerReactor() { Stop(); }
 
-    /// Opens the input on this thread. Throws what the demuxer throws; opens nothing after `Stop`.
+    /// Opens the input on this thread, with FFmpeg's reader where the one for its URL does not take what it holds.
+    /// Throws what the demuxer throws; opens nothing after `Stop`.
     void Open();
 
     /// From now on a thread opens the input whenever it is not open: at once, and after a failure every second.
@@ -48,6 +49,10 @@ public:
     bool IsStalled() const { return _Stalled; }
 
 private:
+    using Factory = std::shared_ptr<VDemuxer> (*)(const std::string&, VDemuxer::InitParameter);
+
+    /// The demuxer that `Open` is to open, made and stored; null after `Stop`.
+    std::shared_ptr<VDemuxer> _Begin(Factory create);
     void _Run();
     void _Close();
     VDemuxer::InitParameter _Watched();

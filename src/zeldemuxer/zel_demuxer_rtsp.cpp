@@ -181,14 +181,19 @@ int64_t StampOf(const Gst::Picture& picture) {
     return static_cast<int64_t>(gst_util_uint64_scale_round(picture.pts, kTimeBase.den, GST_SECOND));
 }
 
-/// The video that the reader takes, by its RTP caps; none for anything else.
-AVCodecID CodecOf(const GstCaps* caps) {
+/// The encoding of a video by its RTP caps; empty for anything else.
+std::string VideoEncodingOf(const GstCaps* caps) {
     const GstStructure* rtp = gst_caps_get_structure(caps, 0);
     const char* media = gst_structure_get_string(rtp, "media");
     const char* encoding = gst_structure_get_string(rtp, "encoding-name");
-    if (!media || !encoding || std::string_view(media) != "video") return AV_CODEC_ID_NONE;
-    if (g_ascii_strcasecmp(encoding, "H264") == 0) return AV_CODEC_ID_H264;
-    if (g_ascii_strcasecmp(encoding, "H265") == 0) return AV_CODEC_ID_HEVC;
+    return media && encoding && std::string_view(media) == "video" ? encoding : "";
+}
+
+/// The video that the reader takes, by its RTP caps; none for anything else.
+AVCodecID CodecOf(const GstCaps* caps) {
+    const std::string encoding = VideoEncodingOf(caps);
+    if (g_ascii_strcasecmp(encoding.c_str(), "H264") == 0) return AV_CODEC_ID_H264;
+    if (g_ascii_strcasecmp(encoding.c_str(), "H265") == 0) return AV_CODEC_ID_HEVC;
     return AV_CODEC_ID_NONE;
 }
 
@@ -220,13 +225,18 @@ struct VDemuxerRtsp::Link {
     bool described = false;
     bool ended = false;
     bool video_taken = false;
+    std::string other_video;  ///< The encoding of a video that the description offers and this reader does not take.
     std::optional<std::string> failure;
 
     static gboolean SelectStream(GstElement*, guint, GstCaps* caps, void* self) {
         const std::shared_ptr<Link> held = Received(self);
         Link& link = *held;
         const std::lock_guard lock(link.mutex);
-        if (link.video_taken || CodecOf(caps) == AV_CODEC_ID_NONE) return FALSE;
+        if (link.video_taken) return FALSE;
+        if (CodecOf(caps) == AV_CODEC_ID_NONE) {
+            if (std::string encoding = VideoEncodingOf(caps); !encoding.empty()) link.other_video = std::move(encoding);
+            return FALSE;
+        }
         link.video_taken = true;
         return TRUE;
     }
@@ -373,6 +383,11 @@ void VDemuxerRtsp::_AwaitDescription() {
     }
     if (_Link->stop) throw Exception("VDemuxer: interrupt", ErrorCode::AVFormatError, ZEL_HERE);
     if (_Link->described) return;
+    // The client ends a session that it has taken no stream of.
+    if (!_Link->video_taken && !_Link->other_video.empty()) {
+        throw NotTaken("VDemuxer: the video of " + MaskPasswords(_Url) + " is " + _Link->other_video +
+                       ", which FFmpeg's reader reads");
+    }
     ThrowOpenFailure(_Url, _Link->failure ? *_Link->failure
                            : _Link->ended ? "the stream has ended"
                                           : AvErrorText(AVERROR(ETIMEDOUT)));

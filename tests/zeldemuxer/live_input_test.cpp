@@ -434,6 +434,24 @@ TEST(RtspInput, GivesPicturesThatComeOutOfOrderDecodingTimesThatRise) {
     EXPECT_TRUE(reordered);
 }
 
+// FFmpeg's reader takes the video that the RTSP reader does not, over either transport.
+TEST(RtspInput, ReadsOtherVideoWithFfmpegsReader) {
+    LogCapture log;
+    const RtspServer server(MakeClip("clip.ts", {.codec = AV_CODEC_ID_MPEG4, .frames = 100}));
+    for (const RtspTransport transport : {RtspTransport::Tcp, RtspTransport::Udp}) {
+        SCOPED_TRACE(static_cast<int>(transport));
+        Receiver receiver({.url = server.Url(), .rtsp_transport = transport});
+        ASSERT_TRUE(receiver.pictures.WaitForSize(30));
+        receiver.Stop();
+        const std::vector<int> numbers = receiver.PictureNumbers();
+        for (size_t index = 1; index < numbers.size(); ++index) {
+            EXPECT_EQ(numbers[index], (numbers[index - 1] + 1) % 100) << index;
+        }
+        EXPECT_EQ(receiver.manager->GetAVCodecContext()->codec_id, AV_CODEC_ID_MPEG4);
+    }
+    EXPECT_EQ(log.Count("is MP4V-ES, which FFmpeg's reader reads"), 2u);
+}
+
 TEST(RtmpInput, ALaterCodecContextHasTheParameterSetsOfANewPublisher) {
     const RtmpServer server;
     const auto publish = [&](const std::string& clip) {
