@@ -9,12 +9,7 @@ constexpr uint8_t kAvccVersion = 1;  // Start-code extradata begins with 0.
 constexpr int kSpsType = 7;
 
 bool HasSps(std::span<const uint8_t> bytes) {
-    for (size_t at = 3; at < bytes.size(); ++at) {
-        if (bytes[at - 1] == 1 && bytes[at - 2] == 0 && bytes[at - 3] == 0 && (bytes[at] & 0x1F) == kSpsType) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(AnnexBUnits(bytes), [](auto unit) { return (unit[0] & 0x1F) == kSpsType; });
 }
 
 bool IsAvcc(std::span<const uint8_t> extradata) {
@@ -29,26 +24,30 @@ Packet Prepended(std::span<const uint8_t> sets, const Packet& packet) {
     return result;
 }
 
-/// The units of start-code extradata without the zero bytes that follow each; other extradata as one unit.
+/// The units of start-code extradata; other extradata as one unit.
 std::vector<std::span<const uint8_t>> UnitsOf(std::span<const uint8_t> extradata) {
-    if (extradata.empty() || IsAvcc(extradata)) return {extradata};
+    if (IsAvcc(extradata)) return {extradata};
+    return AnnexBUnits(extradata);
+}
+
+}  // namespace
+
+std::vector<std::span<const uint8_t>> AnnexBUnits(std::span<const uint8_t> bytes) {
     std::vector<std::span<const uint8_t>> units;
     size_t begin = 0;
     const auto add = [&](size_t end) {
-        while (end > begin && extradata[end - 1] == 0) --end;
-        if (end > begin) units.push_back(extradata.subspan(begin, end - begin));
+        while (end > begin && bytes[end - 1] == 0) --end;
+        if (end > begin) units.push_back(bytes.subspan(begin, end - begin));
     };
-    for (size_t at = 2; at < extradata.size(); ++at) {
-        if (extradata[at] == 1 && extradata[at - 1] == 0 && extradata[at - 2] == 0) {
+    for (size_t at = 2; at < bytes.size(); ++at) {
+        if (bytes[at] == 1 && bytes[at - 1] == 0 && bytes[at - 2] == 0) {
             add(at - 2);
             begin = at + 1;
         }
     }
-    add(extradata.size());
+    add(bytes.size());
     return units;
 }
-
-}  // namespace
 
 bool HoldSameParameterSets(std::span<const uint8_t> a, std::span<const uint8_t> b) {
     return std::ranges::equal(UnitsOf(a), UnitsOf(b), [](auto x, auto y) { return std::ranges::equal(x, y); });

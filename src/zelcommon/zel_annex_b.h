@@ -11,6 +11,10 @@ extern "C" {
 
 namespace ZEL {
 
+/// The units of bytes with start codes, each without its start code and the zero bytes that follow it. Bytes in front
+/// of the first start code are a unit too, as a single parameter set may come without one.
+std::vector<std::span<const uint8_t>> AnnexBUnits(std::span<const uint8_t> bytes);
+
 /// A key frame of H.264 with start codes that lacks its parameter sets gets those of the stream's extradata in front,
 /// so that a decoder can begin with it. Any other packet comes back as it is: length prefixes are for containers that
 /// hold the parameter sets themselves.

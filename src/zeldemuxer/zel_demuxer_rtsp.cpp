@@ -69,56 +69,32 @@ bool IsSlice(AVCodecID codec, int type) {
     return codec == AV_CODEC_ID_HEVC ? type < kHevcVps : type >= kH264Slice && type <= kH264KeySlice;
 }
 
-/// Calls `use` with each unit of a picture with start codes, without its start code and the zero bytes after it,
-/// until it returns false.
-template <typename Use>
-void ForEachUnit(std::span<const uint8_t> bytes, Use&& use) {
-    const auto next_start = [&](size_t from) {
-        for (size_t at = from; at + 2 < bytes.size(); ++at) {
-            if (bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1) return at;
-        }
-        return bytes.size();
-    };
-    for (size_t start = next_start(0); start < bytes.size();) {
-        const size_t unit = start + 3;
-        const size_t following = next_start(unit);
-        size_t end = following;
-        while (end > unit && bytes[end - 1] == 0) --end;
-        if (end > unit && !use(bytes.subspan(unit, end - unit))) return;
-        start = following;
-    }
-}
-
 /// The parameter sets among a picture's units, each once, with a start code of four bytes. The depayloader puts those
 /// of the description in front of the first picture, which may bring the same again.
 std::vector<uint8_t> ParameterSetsOf(AVCodecID codec, std::span<const uint8_t> bytes) {
     std::vector<uint8_t> sets;
     std::vector<std::span<const uint8_t>> seen;
-    ForEachUnit(bytes, [&](std::span<const uint8_t> unit) {
+    for (const std::span<const uint8_t> unit : AnnexBUnits(bytes)) {
         const auto same = [&](std::span<const uint8_t> other) { return std::ranges::equal(other, unit); };
         if (IsParameterSet(codec, UnitType(codec, unit[0])) && std::ranges::none_of(seen, same)) {
             seen.push_back(unit);
             sets.insert(sets.end(), {0, 0, 0, 1});
             sets.insert(sets.end(), unit.begin(), unit.end());
         }
-        return true;
-    });
+    }
     return sets;
 }
 
 /// Whether the picture's first slice is the one that begins it. A client that joins a stream in the middle of a
 /// picture receives only its last slices.
 bool BeginsWithFirstSlice(AVCodecID codec, std::span<const uint8_t> bytes) {
-    bool first = false;
+    const auto units = AnnexBUnits(bytes);
+    const auto slice = std::ranges::find_if(
+        units, [&](std::span<const uint8_t> unit) { return IsSlice(codec, UnitType(codec, unit[0])); });
+    // The first bit of the slice header: HEVC's flag for the first slice, or H.264's number of its first macroblock,
+    // which is 0 only when that bit is set.
     const size_t header = codec == AV_CODEC_ID_HEVC ? 2 : 1;
-    ForEachUnit(bytes, [&](std::span<const uint8_t> unit) {
-        if (!IsSlice(codec, UnitType(codec, unit[0]))) return true;
-        // The first bit of the slice header: HEVC's flag for the first slice, or H.264's number of its first
-        // macroblock, which is 0 only when that bit is set.
-        first = unit.size() > header && (unit[header] & 0x80) != 0;
-        return false;
-    });
-    return first;
+    return slice != units.end() && slice->size() > header && ((*slice)[header] & 0x80) != 0;
 }
 
 void Release(AVCodecParserContext* parser) {

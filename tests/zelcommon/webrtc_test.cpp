@@ -104,5 +104,20 @@ TEST(AnnexB, ParameterSetsAreTheSameWhateverZeroBytesFollowTheirUnits) {
     EXPECT_FALSE(HoldSameParameterSets(lengths, lengths_without_zero));
 }
 
+TEST(AnnexB, UnitsAreWhatLiesBetweenStartCodesWithoutTheZeroBytesAfterThem) {
+    using Units = std::vector<std::vector<uint8_t>>;
+    const auto units = [](const std::vector<uint8_t>& bytes) {
+        Units found;
+        for (const auto unit : AnnexBUnits(bytes)) found.emplace_back(unit.begin(), unit.end());
+        return found;
+    };
+    EXPECT_EQ(units({0, 0, 0, 1, 0x67, 0x42, 0, 0, 1, 0x68, 0xCE, 0, 0}), (Units{{0x67, 0x42}, {0x68, 0xCE}}));
+    // A unit without a start code in front, as a lone parameter set may come, is a unit too.
+    EXPECT_EQ(units({0x67, 0x42, 0, 0, 1, 0x65, 0x88}), (Units{{0x67, 0x42}, {0x65, 0x88}}));
+    // Start codes with nothing between them, or only zero bytes, make no unit.
+    EXPECT_EQ(units({0, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0x65, 0, 1}), (Units{{0x65, 0, 1}}));
+    EXPECT_EQ(units({0, 0, 0}), Units{});
+}
+
 }  // namespace
 }  // namespace ZEL::Test
