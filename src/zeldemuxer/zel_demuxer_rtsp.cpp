@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <optional>
 
+#include <gst/sdp/sdp.h>
+
 #include "zelcommon/zel_annex_b.h"
 #include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_log.h"
@@ -30,7 +32,7 @@ constexpr guint kLowerTransports[] = {1, 2, 4};
 constexpr const char* kElements[] = {"rtspsrc", "rtph264depay", "rtph265depay", "capsfilter", "appsink"};
 
 constexpr int kH264Slice = 1, kH264KeySlice = 5, kH264Sps = 7, kH264Pps = 8;
-constexpr int kHevcVps = 32, kHevcPps = 34;
+constexpr int kHevcFirstKeySlice = 16, kHevcLastKeySlice = 23, kHevcVps = 32, kHevcPps = 34;
 
 /// The RTSP location, and its user and password apart: the client would end a password at an '@' in it. A password
 /// may hold '@' and ':' as they are, or escaped.
@@ -67,6 +69,17 @@ bool IsParameterSet(AVCodecID codec, int type) {
 
 bool IsSlice(AVCodecID codec, int type) {
     return codec == AV_CODEC_ID_HEVC ? type < kHevcVps : type >= kH264Slice && type <= kH264KeySlice;
+}
+
+/// Whether a decoder can begin with the picture. The depayloader's own flag cannot tell: it takes any picture that it
+/// puts the description's parameter sets in front of for a key frame, and a client that joins a stream between two key
+/// frames begins with such a picture.
+bool IsKeyPicture(AVCodecID codec, std::span<const uint8_t> bytes) {
+    return std::ranges::any_of(AnnexBUnits(bytes), [&](std::span<const uint8_t> unit) {
+        const int type = UnitType(codec, unit[0]);
+        return codec == AV_CODEC_ID_HEVC ? type >= kHevcFirstKeySlice && type <= kHevcLastKeySlice
+                                         : type == kH264KeySlice;
+    });
 }
 
 /// The parameter sets among a picture's units, each once, with a start code of four bytes. The depayloader puts those
@@ -202,6 +215,7 @@ struct VDemuxerRtsp::Link {
     bool ended = false;
     bool video_taken = false;
     std::string other_video;  ///< The encoding of a video that the description offers and this reader does not take.
+    std::string url;          ///< Without the credentials.
     std::optional<std::string> failure;
 
     static gboolean SelectStream(GstElement*, guint, GstCaps* caps, void* self) {
@@ -215,6 +229,31 @@ struct VDemuxerRtsp::Link {
         }
         link.video_taken = true;
         return TRUE;
+    }
+
+    /// A stream's control relative to the URL: FFmpeg's client puts it below the URL, GStreamer's beside it where the
+    /// server states no base, and servers that state none mean the former. Those that state one state the URL and a
+    /// slash as a rule, which comes to the same.
+    static void OnDescription(GstElement*, GstSDPMessage* description, void* self) {
+        const std::string base = Received(self)->url;
+        if (base.find('?') != base.npos) return;
+        for (guint index = 0; index < gst_sdp_message_medias_len(description); ++index) {
+            // The description is the client's to change here.
+            auto* const media = const_cast<GstSDPMedia*>(gst_sdp_message_get_media(description, index));
+            for (guint at = 0; at < gst_sdp_media_attributes_len(media); ++at) {
+                const GstSDPAttribute* attribute = gst_sdp_media_get_attribute(media, at);
+                const std::string_view control = attribute->value ? attribute->value : "*";
+                if (std::string_view(attribute->key) != "control" || control == "*" ||
+                    control.find("://") != control.npos) {
+                    continue;
+                }
+                const std::string below =
+                    base + (base.ends_with('/') || control.starts_with('/') ? "" : "/") + std::string(control);
+                GstSDPAttribute absolute{};
+                gst_sdp_attribute_set(&absolute, "control", below.c_str());
+                gst_sdp_media_replace_attribute(media, at, &absolute);
+            }
+        }
     }
 
     static void OnPadAdded(GstElement* source, GstPad* pad, void* self) {
@@ -319,6 +358,7 @@ void VDemuxerRtsp::_Build() {
     gst_bin_add(GST_BIN(_Pipeline.get()), source);
 
     const Location location = SplitCredentials(_Url);
+    _Link->url = location.url;
     // A first opening waits for as long as the server takes. A later one that is lost in an outage would never end,
     // and no other would be tried.
     const guint64 timeout =
@@ -334,7 +374,8 @@ void VDemuxerRtsp::_Build() {
         g_object_set(source, "protocols", kLowerTransports[index], nullptr);
     }
     const auto forget = [](void* link, GClosure*) { Link::Forget(link); };
-    for (const auto& [signal, handler] : {std::pair{"select-stream", G_CALLBACK(Link::SelectStream)},
+    for (const auto& [signal, handler] : {std::pair{"on-sdp", G_CALLBACK(Link::OnDescription)},
+                                          std::pair{"select-stream", G_CALLBACK(Link::SelectStream)},
                                           std::pair{"pad-added", G_CALLBACK(Link::OnPadAdded)}}) {
         g_signal_connect_data(source, signal, handler, new std::shared_ptr<Link>(_Link), forget, GConnectFlags{});
     }
@@ -399,7 +440,6 @@ void VDemuxerRtsp::_OnPart(Gst::Picture part, AVCodecID codec) {
     if (_Pending && _Pending->pts != part.pts) _OnPicture(*std::exchange(_Pending, std::nullopt), codec);
     if (_Pending) {
         _Pending->bytes.insert(_Pending->bytes.end(), part.bytes.begin(), part.bytes.end());
-        _Pending->key |= part.key;
     } else {
         _Pending = std::move(part);
     }
@@ -409,8 +449,21 @@ void VDemuxerRtsp::_OnPart(Gst::Picture part, AVCodecID codec) {
 void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
     if (SilentFor() > StallWatchdog::kStallAfter) _AfterGap = true;
     _Watchdog.NotePacket();
-    const bool describes = picture.key && (_Described || BeginsWithFirstSlice(codec, picture.bytes));
-    const std::vector<uint8_t> sets = describes ? ParameterSetsOf(codec, picture.bytes) : std::vector<uint8_t>{};
+    const bool key = IsKeyPicture(codec, picture.bytes);
+    const bool describes = key && (_Described || BeginsWithFirstSlice(codec, picture.bytes));
+    std::vector<uint8_t> sets =
+        describes || !_Described ? ParameterSetsOf(codec, picture.bytes) : std::vector<uint8_t>{};
+    if (!_Described) {
+        // The depayloader puts the description's parameter sets in front of its first picture, which need not be a
+        // key frame when the client joins between two; then the first key frame may come without them, and brings
+        // those that came last.
+        if (!sets.empty()) _EarlierSets = sets;
+        if (!describes) return;
+        if (sets.empty() && !_EarlierSets.empty()) {
+            sets = _EarlierSets;
+            picture.bytes.insert(picture.bytes.begin(), sets.begin(), sets.end());
+        }
+    }
     // A stream is described by its first whole key frame, which brings parameter sets, and again whenever they change.
     bool changed = false;
     if (!sets.empty()) {
@@ -436,7 +489,7 @@ void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
     Packet packet = Packet::FromBytes(picture.bytes);
     packet->pts = StampOf(picture);
     packet->dts = _DecodingTimes.Of(packet->pts);
-    if (picture.key) packet->flags |= AV_PKT_FLAG_KEY;
+    if (key) packet->flags |= AV_PKT_FLAG_KEY;
     if (std::exchange(_OwesParameterSets, false) || changed) AttachParameterSets(*packet.Get(), *GetParameters().codec);
     if (std::exchange(_AfterGap, false)) packet.MarkGap();
     _Deliver(std::move(packet));

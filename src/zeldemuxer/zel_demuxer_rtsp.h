@@ -61,6 +61,7 @@ private:
     // Of the pipeline's thread that delivers the pictures.
     std::optional<Platform::Gst::Picture> _Pending;  ///< What has come of a picture without its marker.
     bool _Described = false;
+    std::vector<uint8_t> _EarlierSets;  ///< The last parameter sets that came before the stream was described.
     bool _OwesParameterSets = false;
     bool _AfterGap = false;
     DecodingTimes _DecodingTimes;

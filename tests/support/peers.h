@@ -126,6 +126,15 @@ public:
     std::string Url() const;
 };
 
+/// Another RTSP server, which relays what FFmpeg sends it: a clip of H.264 in an endless loop, in real time. It gives
+/// no base for the controls of its description, and carries RTP over UDP only. A client joins the loop wherever it is.
+/// Each `Start` reads the clip anew.
+class RelayedRtspServer : public Server {
+public:
+    explicit RelayedRtspServer(const std::string& clip, int port = 8554);
+    std::string Url() const;
+};
+
 /// The same at the far end of a cable, in a network namespace of its own. The transport "udp_multicast" needs that,
 /// because the server and its client both bind the group's ports.
 class RemoteRtspServer {

@@ -79,6 +79,15 @@ std::string RtmpCommand(const std::string& clip, int port) {
                      (clip.empty() ? "" : publisher) + " } } }\n");
 }
 
+/// The relay takes what is sent to the next port.
+std::string RelayedRtspCommand(const std::string& clip, int port) {
+    const std::string source = std::to_string(port + 1);
+    return "rtsp-server-perl --loglevel 0 --clientport " + std::to_string(port) + " --serverport " + source +
+           " & until ss -Hltn 'sport = :" + source + "' | grep -q .; do sleep 0.05; done; " +
+           "exec ffmpeg -nostdin -v error -re -stream_loop -1 -i '" + clip + "' -an -c copy -f rtsp " +
+           Origin("rtsp", port + 1) + "/clip";
+}
+
 std::string RtmpListenerCommand(const std::string& clip, int port) {
     // FFmpeg would otherwise leave out what comes before the first key frame.
     return "exec ffmpeg -nostdin -v error -re -stream_loop -1 -i '" + clip +
@@ -142,6 +151,16 @@ RemoteRtspServer::RemoteRtspServer(const std::string& clip)
 
 std::string RemoteRtspServer::Url() const {
     return "rtsp://10.85.0.2:8554/clip";
+}
+
+RelayedRtspServer::RelayedRtspServer(const std::string& clip, int port) : Server(port, RelayedRtspCommand(clip, port)) {
+    // The first client would otherwise find nothing to play.
+    const std::string probe = "ffprobe -v quiet -show_entries stream=codec_name -of csv=p=0 " + Url() + " || true";
+    if (!WaitUntil([&] { return !Shell(probe).empty(); })) throw std::runtime_error("the relay has nothing to play");
+}
+
+std::string RelayedRtspServer::Url() const {
+    return Origin("rtsp", _Port) + "/clip";
 }
 
 RtmpServer::RtmpServer(const std::string& clip, int port) : Server(port, RtmpCommand(clip, port)) {}

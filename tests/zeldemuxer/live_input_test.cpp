@@ -40,6 +40,7 @@ protected:
         if (GetParam().transport == RtspTransport::UdpMulticast) return _Remote.emplace(clip).Url();
         if (scheme == "udp") return _Udp.emplace(clip).Url();
         if (scheme == "rtsp") return _Rtsp.emplace(clip).Url();
+        if (scheme == "rtsp-relay") return _Relay.emplace(clip).Url();
         if (scheme == "rtmp") return _Rtmp.emplace(clip).Url();
         if (scheme == "http") return _Http.emplace().Url(clip);
         return clip;
@@ -48,6 +49,7 @@ protected:
 private:
     std::optional<UdpSender> _Udp;
     std::optional<RtspServer> _Rtsp;
+    std::optional<RelayedRtspServer> _Relay;
     std::optional<RemoteRtspServer> _Remote;
     std::optional<RtmpServer> _Rtmp;
     std::optional<HttpServer> _Http;
@@ -82,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Source{"RtspUdpHevc", "rtsp", AV_CODEC_ID_HEVC, RtspTransport::Udp},
                     Source{"RtspMulticastH264", "rtsp", AV_CODEC_ID_H264, RtspTransport::UdpMulticast},
                     Source{"RtspMulticastHevc", "rtsp", AV_CODEC_ID_HEVC, RtspTransport::UdpMulticast},
+                    Source{"RtspRelayedH264", "rtsp-relay", AV_CODEC_ID_H264, RtspTransport::Udp},
                     Source{"Rtmp", "rtmp"}),
     CaseName<Source>);
 
@@ -367,6 +370,10 @@ TEST(RestartedServer, RtspOverUdp) {
     ExpectPickedUpAgain<RtspServer>(RtspTransport::Udp);
 }
 
+TEST(RestartedServer, RtspThroughARelay) {
+    ExpectPickedUpAgain<RelayedRtspServer>(RtspTransport::Udp);
+}
+
 TEST(RestartedServer, Rtmp) {
     ExpectPickedUpAgain<RtmpServer>();
 }
@@ -432,6 +439,17 @@ TEST(RtspInput, GivesPicturesThatComeOutOfOrderDecodingTimesThatRise) {
         reordered |= packets[index]->pts < packets[index - 1]->pts;
     }
     EXPECT_TRUE(reordered);
+}
+
+// A client that joins between two key frames is given the parameter sets of the description in front of a picture
+// that cannot begin a stream, and the next key frame without them.
+TEST(RtspInput, BeginsWithTheNextKeyFrameWhenItJoinsBetweenTwo) {
+    const RelayedRtspServer server(MakeClip("clip.mp4", {.frames = 100}));
+    const Receiver receiver({.url = server.Url(), .rtsp_transport = RtspTransport::Udp});
+    ASSERT_TRUE(receiver.pictures.WaitForSize(30));
+    EXPECT_EQ(receiver.PictureNumbers().front() % 10, 0);
+    const auto packets = receiver.packets.All();
+    for (size_t index = 0; index < packets.size(); ++index) EXPECT_EQ(packets[index].IsKey(), index % 10 == 0) << index;
 }
 
 // FFmpeg's reader takes the video that the RTSP reader does not, over either transport.
