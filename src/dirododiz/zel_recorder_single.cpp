@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zelcommon/zel_annex_b.h"
 #include "zelcommon/zel_exception.h"
 #include "zelcommon/zel_log.h"
 
@@ -60,7 +61,11 @@ RecorderSingle::~RecorderSingle() {
 }
 
 void RecorderSingle::Write(const Packet& packet) {
-    const Packet own = packet.Clone();
+    // A part begins with a key frame that a decoder can begin with, also where the stream's parameter sets came once
+    // at its start, or in its description alone, as over RTSP. The transport stream's writer does so for H.264 and
+    // HEVC, not for MPEG-4.
+    const Packet own = (_KeyWritten ? packet : WithParameterSets(packet, *_Output->streams[0]->codecpar)).Clone();
+    _KeyWritten |= packet.IsKey();
     own->stream_index = 0;
     av_packet_rescale_ts(own.Get(), _TimeBase, kTransportTimeBase);
     _Clock.Stamp(*own.Get());

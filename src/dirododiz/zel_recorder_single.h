@@ -33,6 +33,7 @@ public:
 
 private:
     const AVRational _TimeBase;
+    bool _KeyWritten = false;
     RecordingClock _Clock;
     OpenedIoContext _File;
     OutputContext _Output;

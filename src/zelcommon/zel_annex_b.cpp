@@ -6,10 +6,26 @@ namespace ZEL {
 namespace {
 
 constexpr uint8_t kAvccVersion = 1;  // Start-code extradata begins with 0.
-constexpr int kSpsType = 7;
+constexpr int kH264Sps = 7, kHevcSps = 33;
+constexpr uint8_t kMpeg4FirstLayer = 0x20, kMpeg4LastLayer = 0x2F;
 
-bool HasSps(std::span<const uint8_t> bytes) {
-    return std::ranges::any_of(AnnexBUnits(bytes), [](auto unit) { return (unit[0] & 0x1F) == kSpsType; });
+/// Whether the codec's packets may carry the parameter sets of the stream, in start-code form.
+bool CarriesParameterSets(AVCodecID codec) {
+    return codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC || codec == AV_CODEC_ID_MPEG4;
+}
+
+/// Whether the bytes hold what a decoder begins with: the sequence parameter set, or MPEG-4's video object layer.
+bool HasSequenceHeader(AVCodecID codec, std::span<const uint8_t> bytes) {
+    return std::ranges::any_of(AnnexBUnits(bytes), [&](auto unit) {
+        switch (codec) {
+            case AV_CODEC_ID_H264:
+                return (unit[0] & 0x1F) == kH264Sps;
+            case AV_CODEC_ID_HEVC:
+                return ((unit[0] >> 1) & 0x3F) == kHevcSps;
+            default:
+                return unit[0] >= kMpeg4FirstLayer && unit[0] <= kMpeg4LastLayer;
+        }
+    });
 }
 
 bool IsAvcc(std::span<const uint8_t> extradata) {
@@ -55,8 +71,8 @@ bool HoldSameParameterSets(std::span<const uint8_t> a, std::span<const uint8_t> 
 
 Packet WithParameterSets(const Packet& packet, const AVCodecParameters& stream) {
     const std::span<const uint8_t> extradata(stream.extradata, static_cast<size_t>(stream.extradata_size));
-    if (stream.codec_id != AV_CODEC_ID_H264 || extradata.empty() || IsAvcc(extradata) || !packet.IsKey() ||
-        HasSps(packet.Bytes())) {
+    if (!CarriesParameterSets(stream.codec_id) || extradata.empty() || IsAvcc(extradata) || !packet.IsKey() ||
+        HasSequenceHeader(stream.codec_id, packet.Bytes())) {
         return packet;
     }
     return Prepended(extradata, packet);
@@ -102,7 +118,7 @@ Packet AnnexBConverter::_Filter(const Packet& packet) {
 
 Packet AnnexBConverter::_WithParameterSets(const Packet& packet) {
     if (_ParameterSets.empty() || !packet.IsKey()) return packet;
-    if (HasSps(packet.Bytes())) {
+    if (HasSequenceHeader(AV_CODEC_ID_H264, packet.Bytes())) {
         _ParameterSets.clear();
         return packet;
     }

@@ -15,9 +15,9 @@ namespace ZEL {
 /// of the first start code are a unit too, as a single parameter set may come without one.
 std::vector<std::span<const uint8_t>> AnnexBUnits(std::span<const uint8_t> bytes);
 
-/// A key frame of H.264 with start codes that lacks its parameter sets gets those of the stream's extradata in front,
-/// so that a decoder can begin with it. Any other packet comes back as it is: length prefixes are for containers that
-/// hold the parameter sets themselves.
+/// A key frame of H.264, HEVC or MPEG-4 with start codes that lacks its parameter sets gets those of the stream's
+/// extradata in front, so that a decoder can begin with it. Any other packet comes back as it is: length prefixes are
+/// for containers that hold the parameter sets themselves.
 Packet WithParameterSets(const Packet& packet, const AVCodecParameters& stream);
 
 /// Whether two extradata of a stream hold the same parameter sets. Extradata with start codes is taken from a packet,

@@ -47,6 +47,42 @@ TEST(Recorder, KeepsPicturesAndTimingOfEveryKindOfInput) {
     }
 }
 
+/// The packet from its first picture data on, as a camera sends it whose parameter sets come in its description alone.
+Packet WithoutParameterSets(const Packet& packet, AVCodecID codec) {
+    const std::span<const uint8_t> bytes = packet.Bytes();
+    const auto is_picture = [codec](uint8_t header) {
+        return codec == AV_CODEC_ID_MPEG4 ? header == 0xB6 : ((header >> 1) & 0x3F) < 32;
+    };
+    size_t at = 0;
+    while (at + 3 < bytes.size() &&
+           !(bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1 && is_picture(bytes[at + 3]))) {
+        ++at;
+    }
+    Packet stripped = Packet::FromBytes(bytes.subspan(at));
+    av_packet_copy_props(stripped.Get(), packet.Get());
+    return stripped;
+}
+
+TEST(Recorder, BeginsEachPartWithTheParameterSetsOfTheStream) {
+    for (const auto& [path, codec] : {std::pair{"a.ts", AV_CODEC_ID_HEVC}, std::pair{"b.ts", AV_CODEC_ID_MPEG4}}) {
+        SCOPED_TRACE(path);
+        const Source source(path, {.codec = codec, .frames = 40});
+        {
+            Recorder recorder(source.Parameter());
+            for (size_t index = 10; index < 40; ++index) {
+                if (index == 30) recorder.NewSegment(1);
+                recorder.PushPacket(WithoutParameterSets(source.packets[index], codec));
+            }
+        }
+        const auto sent = Column(ReadClip(path), &ClipPicture::checksum);
+        EXPECT_THAT(Column(ReadClip("video/n/vid_hd_n.part0.ts"), &ClipPicture::checksum),
+                    ElementsAreArray(sent.begin() + 10, sent.begin() + 30));
+        EXPECT_THAT(Column(ReadClip("video/n/vid_hd_n.part1.ts"), &ClipPicture::checksum),
+                    ElementsAreArray(sent.begin() + 30, sent.end()));
+        std::filesystem::remove_all("video");
+    }
+}
+
 TEST(Recorder, SplitsExactlyAtNewSegmentAndStaysInTheOldPartWhenTheNewOneFails) {
     const LogCapture log;
     const Source source("a.ts");
