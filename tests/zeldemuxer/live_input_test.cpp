@@ -441,6 +441,28 @@ TEST(RtspInput, GivesPicturesThatComeOutOfOrderDecodingTimesThatRise) {
     EXPECT_TRUE(reordered);
 }
 
+// Pictures that lose some of their RTP packets go on as what has come of them; the stream is whole again afterwards.
+TEST(RtspInput, RecoversFromALossyLink) {
+    const RtspServer server(MakeClip("clip.mp4", {.frames = 100, .slices = 4}));
+    Receiver receiver({.url = server.Url(), .rtsp_transport = RtspTransport::Udp});
+    ASSERT_TRUE(receiver.WaitForMore(30));
+    // Everything to the client; the camera behind the server sends to its port.
+    Shell(
+        "nft 'add table ip radio; add chain ip radio in { type filter hook input priority 0; };"
+        " add rule ip radio in udp dport != 8554 numgen inc mod 7 == 0 drop'");
+    ASSERT_TRUE(receiver.WaitForMore(30));
+    Shell("nft delete table ip radio");
+
+    ASSERT_TRUE(receiver.WaitForMore(60));
+    const auto pictures = receiver.pictures.All();
+    const auto last = std::span(pictures).last(20);
+    for (size_t index = 1; index < last.size(); ++index) {
+        EXPECT_EQ(last[index].number, (last[index - 1].number + 1) % 100);
+        EXPECT_EQ(last[index].metadata_number, last[index].number);
+    }
+    ExpectRisingStamps(receiver.packets.All());
+}
+
 // A client that joins between two key frames is given the parameter sets of the description in front of a picture
 // that cannot begin a stream, and the next key frame without them.
 TEST(RtspInput, BeginsWithTheNextKeyFrameWhenItJoinsBetweenTwo) {
