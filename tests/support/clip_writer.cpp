@@ -88,9 +88,11 @@ private:
         // Key frames and B-frames come exactly where they were asked for.
         const std::string pattern = "scenecut=0:open-gop=0:b-adapt=0:bframes=" + std::to_string(_Options.b_frames) +
                                     ":slices=" + std::to_string(_Options.slices);
+        // Without a thread pool, x265 codes a picture of several slices wrongly, and FFmpeg decodes it into noise.
+        const std::string pools = _Options.slices > 1 ? "1" : "none";
         Dictionary settings{{"preset", "superfast"},
                             {"x264-params", pattern},
-                            {"x265-params", pattern + ":log-level=none:pools=none:frame-threads=1:info=0"}};
+                            {"x265-params", pattern + ":log-level=none:pools=" + pools + ":frame-threads=1:info=0"}};
         _Video = _Open(std::move(encoder), settings.Address());
         _Video.stream->avg_frame_rate = _Options.frame_rate;
     }

@@ -325,11 +325,9 @@ TEST_P(LiveRtsp, ShowsEveryPictureOnceAndRecordsItAsItWasSent) {
                         "sanitizer's allocator turns into a crash of the clip's encoder";
     }
 #endif
-    // Slow enough that a loaded machine draws every picture. The decoder of HEVC holds a picture until the next one
-    // comes, so one more is sent than is awaited.
-    MakeClip(
-        "major.ts",
-        {.codec = GetParam().codec, .frames = kRtspFrames + 1, .frame_rate = {10, 1}, .gop = kRtspGop, .slices = 4});
+    // Slow enough that a loaded machine draws every picture. The last is awaited without a next one behind it.
+    MakeClip("major.ts",
+             {.codec = GetParam().codec, .frames = kRtspFrames, .frame_rate = {10, 1}, .gop = kRtspGop, .slices = 4});
     const RtspServer server("major.ts", {.camera = false, .sets_with_key_frames = GetParam().sets_with_key_frames});
     host.record.rtsp_transport = GetParam().rtsp_transport;
     ASSERT_TRUE(host.Open(server.Url()));
@@ -337,16 +335,12 @@ TEST_P(LiveRtsp, ShowsEveryPictureOnceAndRecordsItAsItWasSent) {
     ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(8554); }));
     major.emplace("major.ts", UdpSender::Options{.port = 8554, .loop = false, .stated_lengths = true});
     ASSERT_TRUE(WaitUntil([&] { return major->Finished(); }));
-    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() >= kRtspFrames - 1; })) << host.NumberInWindow();
-    EXPECT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() >= kRtspFrames - 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return host.NumberInWindow() == kRtspFrames - 1; })) << host.NumberInWindow();
+    EXPECT_TRUE(WaitUntil([&] { return host.PictureNumbers().back() == kRtspFrames - 1; }));
     host.Close();
 
     // The client may come in after the first pictures, but not after the second key frame.
-    const auto awaited = [](std::vector<int> numbers) {
-        std::erase_if(numbers, [](int number) { return number >= kRtspFrames; });
-        return numbers;
-    };
-    const std::vector<int> shown = awaited(host.PictureNumbers());
+    const std::vector<int> shown = host.PictureNumbers();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front() % kRtspGop, 0);
     EXPECT_LE(shown.front(), kRtspGop);
@@ -355,7 +349,7 @@ TEST_P(LiveRtsp, ShowsEveryPictureOnceAndRecordsItAsItWasSent) {
     // One packet for each picture, from the same key frame on, with the units that were sent.
     const auto files = FindFiles("video", "vid_hd_");
     ASSERT_THAT(files, ElementsAre(EndsWith(".part0.ts")));
-    EXPECT_EQ(awaited(ReadPacketNumbers(files[0])), Numbers(shown.front(), kRtspFrames));
+    EXPECT_EQ(ReadPacketNumbers(files[0]), Numbers(shown.front(), kRtspFrames));
     const auto sent = ReadPacketUnits("major.ts"), recorded = ReadPacketUnits(files[0]);
     ASSERT_GE(recorded.size(), static_cast<size_t>(kRtspFrames - shown.front()));
     for (int number = shown.front(); number < kRtspFrames; ++number) {
