@@ -85,9 +85,8 @@ void VDecoder::ReceiveFrame() {
 
 void VDecoder::_Initialize(AVCodecContext& context) {
     _InitHardware(context);
-    // One thread: each frame thread would hold a picture back, and slice threads switch off the concealment of lost
-    // packets.
-    context.thread_count = 1;
+    // Never frame threads, each of which would hold a picture back; the context says how many slice threads.
+    context.thread_type &= FF_THREAD_SLICE;
     context.flags |= AV_CODEC_FLAG_LOW_DELAY;
     if (const int result = avcodec_open2(&context, nullptr, nullptr); result < 0) {
         throw Exception("VideoDecoder: Open decoder falied, error description:" + AvErrorText(result),

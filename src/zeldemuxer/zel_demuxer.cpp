@@ -17,6 +17,12 @@ CodecContext MakeCodecContext(const StreamParameters& stream) {
                         ErrorCode::AVCodecError, ZEL_HERE);
     }
     context->pkt_timebase = stream.time_base;
+    // Slice threads decode the slices of a picture side by side, and hold back no picture as frame threads do. FFmpeg
+    // conceals the lost parts of an H.264 picture only on one thread, though, so H.264 has them only where the link
+    // loses nothing; its HEVC decoder conceals nothing either way. Other codecs keep one thread.
+    const AVCodecID codec = context->codec_id;
+    context->thread_type = FF_THREAD_SLICE;
+    context->thread_count = codec == AV_CODEC_ID_HEVC || (codec == AV_CODEC_ID_H264 && stream.loses_nothing) ? 0 : 1;
     return context;
 }
 

@@ -36,9 +36,12 @@ struct StreamParameters {
     AVRational time_base{0, 0};
     AVRational frame_rate{0, 0};
     SharedCodecParameters codec;
+    /// The link brings every byte that was sent, as TCP does, so that no picture has parts to conceal.
+    bool loses_nothing = false;
 };
 
-/// A new, unopened context for the stream's decoder; null when the stream's codec is not known.
+/// A new, unopened context for the stream's decoder, with the threads that it decodes on; null when the stream's codec
+/// is not known.
 CodecContext MakeCodecContext(const StreamParameters& stream);
 
 /// Reads the video packets of one input, once: a demuxer that has stopped is replaced, not restarted.

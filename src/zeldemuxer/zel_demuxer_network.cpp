@@ -191,7 +191,9 @@ void VDemuxerNetwork::_Examine(Session& session) {
     if (split_here && !IsPositive(video.avg_frame_rate) && av_cmp_q(video.r_frame_rate, kMaxFrameRate) <= 0) {
         video.avg_frame_rate = video.r_frame_rate;
     }
-    _SetParameters(DescribeStream(input, video));
+    StreamParameters parameters = DescribeStream(input, video);
+    parameters.loses_nothing = _Protocol == ProtocolClass::Rtmp;
+    _SetParameters(std::move(parameters));
 
     session.video_index = video.index;
     session.owes_parameter_sets = session.after_gap = _Parameter.is_replacement;

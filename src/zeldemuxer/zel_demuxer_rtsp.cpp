@@ -475,6 +475,7 @@ void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
                 // The stream begins with its first picture, as long as it lasts.
                 described->start_time =
                     _Described ? GetParameters().start_time : av_rescale_q(StampOf(picture), kTimeBase, kMicroseconds);
+                described->loses_nothing = _Parameter.rtsp_transport == RtspTransport::Tcp;
                 _DecodingTimes.Reset(described->codec->video_delay,
                                      av_rescale_q(1, av_inv_q(described->frame_rate), kTimeBase));
                 _SetParameters(std::move(*described));

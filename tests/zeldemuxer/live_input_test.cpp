@@ -31,6 +31,7 @@ struct Source {
     AVCodecID codec = AV_CODEC_ID_H264;
     RtspTransport transport = RtspTransport::Tcp;
     int b_frames = 0;
+    bool loses_nothing = false;  ///< The link says so, and its H.264 pictures are decoded on several threads.
 };
 
 class EverySource : public testing::TestWithParam<Source> {
@@ -71,6 +72,7 @@ TEST_P(EverySource, GivesEachPictureItsOwnMetadata) {
     EXPECT_EQ(receiver.manager->GetWidth(), 320);
     EXPECT_EQ(receiver.manager->GetHeight(), 180);
     EXPECT_NEAR(av_q2d(receiver.manager->GetFrameRate()), 25, 0.5);
+    EXPECT_EQ(receiver.manager->GetParameters().loses_nothing, source.loses_nothing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,14 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Source{"FileH264", "file"}, Source{"FileHevc", "file", AV_CODEC_ID_HEVC},
                     Source{"HttpH264", "http"}, Source{"HttpHevc", "http", AV_CODEC_ID_HEVC}, Source{"UdpH264", "udp"},
                     Source{"UdpHevc", "udp", AV_CODEC_ID_HEVC},
-                    Source{.name = "UdpReordered", .scheme = "udp", .b_frames = 2}, Source{"RtspTcpH264", "rtsp"},
-                    Source{"RtspTcpHevc", "rtsp", AV_CODEC_ID_HEVC},
+                    Source{.name = "UdpReordered", .scheme = "udp", .b_frames = 2},
+                    Source{.name = "RtspTcpH264", .scheme = "rtsp", .loses_nothing = true},
+                    Source{.name = "RtspTcpHevc", .scheme = "rtsp", .codec = AV_CODEC_ID_HEVC, .loses_nothing = true},
                     Source{"RtspUdpH264", "rtsp", AV_CODEC_ID_H264, RtspTransport::Udp},
                     Source{"RtspUdpHevc", "rtsp", AV_CODEC_ID_HEVC, RtspTransport::Udp},
                     Source{"RtspMulticastH264", "rtsp", AV_CODEC_ID_H264, RtspTransport::UdpMulticast},
                     Source{"RtspMulticastHevc", "rtsp", AV_CODEC_ID_HEVC, RtspTransport::UdpMulticast},
                     Source{"RtspRelayedH264", "rtsp-relay", AV_CODEC_ID_H264, RtspTransport::Udp},
-                    Source{"Rtmp", "rtmp"}),
+                    Source{.name = "Rtmp", .scheme = "rtmp", .loses_nothing = true}),
     CaseName<Source>);
 
 TEST(UdpInput, KeepsWhatItReadWhileExaminingAndHoldsNoWholePictureBack) {
