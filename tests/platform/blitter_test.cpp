@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics/convert.h"
+
 namespace ZEL::Platform {
 namespace {
 
@@ -14,8 +16,8 @@ constexpr Size kPicture{37, 23};
 constexpr Size kTarget{64, 48};
 
 /// Luma and chroma that change from every sample to the next, so that a chroma sample taken from the wrong place shows.
-Picture Pattern(PixelFormat format, unsigned seed) {
-    Picture picture(format, kPicture.width, kPicture.height);
+Picture Pattern(PixelFormat format, unsigned seed, Size size = kPicture) {
+    Picture picture(format, size.width, size.height);
     const View view = picture.Overwrite();
     const auto fill = [&](int plane, int width, int height) {
         for (int y = 0; y < height; ++y) {
@@ -23,8 +25,8 @@ Picture Pattern(PixelFormat format, unsigned seed) {
                 view.Row(plane, y)[x] = (x * 97 + y * 61 + plane * 29 + seed) * 37 % 220 + 16;
         }
     };
-    const int chroma_width = (kPicture.width + 1) / 2, chroma_height = (kPicture.height + 1) / 2;
-    fill(0, kPicture.width, kPicture.height);
+    const int chroma_width = (size.width + 1) / 2, chroma_height = (size.height + 1) / 2;
+    fill(0, size.width, size.height);
     fill(1, format == I420 ? chroma_width : 2 * chroma_width, chroma_height);
     if (format == I420) fill(2, chroma_width, chroma_height);
     return picture;
@@ -115,6 +117,34 @@ TEST(Blitter, DrawsAYuvPictureAsItsWholeConversionThroughAnyPlacement) {
 
             const auto difference = FirstDifference(drawn.Read(), expected.Read());
             EXPECT_FALSE(difference) << "at " << difference->x << ", " << difference->y;
+        }
+    }
+}
+
+// A large picture is converted on several threads, band by band, and must come out as one converter makes it.
+TEST(Blitter, ConvertsALargePictureInPlaceAsAConverterDoes) {
+    constexpr Size kLarge{1920, 1080};
+    for (const PixelFormat format : {I420, Nv12}) {
+        for (const Gain gain : {Gain{}, Gain{300, 400, 200, 255}}) {
+            SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << ", gain " << gain.red);
+            const Picture picture = Pattern(format, 3, kLarge);
+            Picture expected(Bgra, kLarge.width, kLarge.height);
+            const View pixels = expected.Overwrite();
+            Converter().Convert(picture.Read(), pixels);
+            for (int y = 0; y < kLarge.height; ++y) ModulateRow(PixelRow(pixels, y), kLarge.width, gain);
+
+            // Again and again, as the crew that helps with it is awake or not.
+            Blitter blitter;
+            Surface drawn(Bgra, kLarge);
+            const Rect bounds = drawn.Bounds();
+            for (int time = 0; time < 3; ++time) {
+                blitter.Draw(
+                    picture,
+                    {.placement = {bounds, ToRectF(bounds)}, .clip = bounds, .filter = Filter::Nearest, .gain = gain},
+                    drawn);
+                const auto difference = FirstDifference(drawn.Read(), expected);
+                EXPECT_FALSE(difference) << "at " << difference->x << ", " << difference->y;
+            }
         }
     }
 }

@@ -56,18 +56,29 @@ void ConvertSmoothly(const ConstView& source, const Gain& gain, const View& targ
     }
 }
 
+/// Whether a blit covers enough pixels to be worth more threads.
+bool IsLarge(double width, double height) {
+    constexpr double kLargeArea = 640 * 480;
+    return width * height >= kLargeArea;
+}
+
 /// YUV into BGRA of the same size, with the blit's gain. At the edges of `source` the chroma goes on as it is there.
-void Convert(const ConstView& source, const Blit& blit, const View& target) {
+void Convert(const ConstView& source, const Blit& blit, const View& target, Crew& crew) {
     if (blit.filter == Filter::Linear) return ConvertSmoothly(source, blit.gain, target);
 
-    // In bands, so that the gain finds the pixels still in the cache.
-    Converter converter;
-    for (int top = 0; top < source.height; top += kBandRows) {
-        const Rect band{0, top, source.width, std::min(kBandRows, source.height - top)};
-        converter.Convert(Crop(source, band), Crop(target, band));
-        if (blit.gain == Gain{}) continue;
-        for (int y = top; y < top + band.h; ++y) ModulateRow(PixelRow(target, y), band.w, blit.gain);
-    }
+    // In bands, so that the gain finds the pixels still in the cache. A large picture's are shared out, since the
+    // operator waits for each.
+    std::atomic<int> next_top = 0;
+    const auto convert = [&] {
+        Converter converter;
+        for (int top = 0; (top = next_top.fetch_add(kBandRows)) < source.height;) {
+            const Rect band{0, top, source.width, std::min(kBandRows, source.height - top)};
+            converter.Convert(Crop(source, band), Crop(target, band));
+            if (blit.gain == Gain{}) continue;
+            for (int y = top; y < top + band.h; ++y) ModulateRow(PixelRow(target, y), band.w, blit.gain);
+        }
+    };
+    IsLarge(source.width, source.height) ? crew.Run(convert) : convert();
 }
 
 /// Draws a blit from a BGRA picture band by band. Each thread has its own.
@@ -112,10 +123,9 @@ private:
     std::vector<Pixel> _Unblended;
 };
 
-/// Only turning a large picture takes long enough to be worth more threads.
+/// Of the samplings, only turning a large picture takes long enough to be worth more threads.
 bool IsHeavy(const Placement& placement) {
-    constexpr double kLargeArea = 640 * 480;
-    return placement.radians != 0 && placement.destination.w * placement.destination.h >= kLargeArea;
+    return placement.radians != 0 && IsLarge(placement.destination.w, placement.destination.h);
 }
 
 }  // namespace
@@ -141,14 +151,14 @@ void Blitter::Draw(Picture source, Blit blit, Surface& target) {
     if (landing) {
         const auto [pixels, background] = target.WriteWithoutClearing();
         if (background) FillAround(*landing, pixels, *background);
-        return Convert(source.Read(), blit, Crop(pixels, *landing));
+        return Convert(source.Read(), blit, Crop(pixels, *landing), _Crew);
     }
 
     // A zoomed picture needs only a part converted. It goes to its own place, so that the sampler's coordinates stay;
     // the sampler never looks at the rest, which holds whatever an earlier picture left there.
     Picture& converted = _Scratch(source.Width(), source.Height());
     const Rect part = PartToConvert(blit.placement.source, {source.Width(), source.Height()});
-    Convert(Crop(source.Read(), part), blit, Crop(converted.Overwrite(), part));
+    Convert(Crop(source.Read(), part), blit, Crop(converted.Overwrite(), part), _Crew);
     blit.gain = {};
     _Sample(converted, blit, target);
 }
