@@ -319,12 +319,6 @@ TEST_P(LiveRtsp, ShowsEveryPictureOnceAndRecordsItAsItWasSent) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a player under the thread sanitizer does not draw every picture in real time";
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-    if (GetParam().codec == AV_CODEC_ID_HEVC) {
-        GTEST_SKIP() << "x265 reads past its buffers as it writes a picture of several slices, which the address "
-                        "sanitizer's allocator turns into a crash of the clip's encoder";
-    }
-#endif
     // Slow enough that a loaded machine draws every picture. The last is awaited without a next one behind it.
     MakeClip("major.ts",
              {.codec = GetParam().codec, .frames = kRtspFrames, .frame_rate = {10, 1}, .gop = kRtspGop, .slices = 4});
