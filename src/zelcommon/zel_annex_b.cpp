@@ -19,9 +19,9 @@ bool HasSequenceHeader(AVCodecID codec, std::span<const uint8_t> bytes) {
     return std::ranges::any_of(AnnexBUnits(bytes), [&](auto unit) {
         switch (codec) {
             case AV_CODEC_ID_H264:
-                return (unit[0] & 0x1F) == kH264Sps;
+                return UnitType(codec, unit[0]) == kH264Sps;
             case AV_CODEC_ID_HEVC:
-                return ((unit[0] >> 1) & 0x3F) == kHevcSps;
+                return UnitType(codec, unit[0]) == kHevcSps;
             default:
                 return unit[0] >= kMpeg4FirstLayer && unit[0] <= kMpeg4LastLayer;
         }
@@ -47,6 +47,10 @@ std::vector<std::span<const uint8_t>> UnitsOf(std::span<const uint8_t> extradata
 }
 
 }  // namespace
+
+int UnitType(AVCodecID codec, uint8_t header) {
+    return codec == AV_CODEC_ID_HEVC ? (header >> 1) & 0x3F : header & 0x1F;
+}
 
 std::vector<std::span<const uint8_t>> AnnexBUnits(std::span<const uint8_t> bytes) {
     std::vector<std::span<const uint8_t>> units;

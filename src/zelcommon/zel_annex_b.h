@@ -15,6 +15,9 @@ namespace ZEL {
 /// of the first start code are a unit too, as a single parameter set may come without one.
 std::vector<std::span<const uint8_t>> AnnexBUnits(std::span<const uint8_t> bytes);
 
+/// The type of an H.264 or HEVC unit, from the first byte of its header.
+int UnitType(AVCodecID codec, uint8_t header);
+
 /// A key frame of H.264, HEVC or MPEG-4 with start codes that lacks its parameter sets gets those of the stream's
 /// extradata in front, so that a decoder can begin with it. Any other packet comes back as it is: length prefixes are
 /// for containers that hold the parameter sets themselves.

@@ -59,10 +59,6 @@ Location SplitCredentials(const std::string& url) {
             .password = colon < credentials.size() ? unescaped(credentials.substr(colon + 1)) : ""};
 }
 
-int UnitType(AVCodecID codec, uint8_t header) {
-    return codec == AV_CODEC_ID_HEVC ? (header >> 1) & 0x3F : header & 0x1F;
-}
-
 bool IsParameterSet(AVCodecID codec, int type) {
     return codec == AV_CODEC_ID_HEVC ? type >= kHevcVps && type <= kHevcPps : type == kH264Sps || type == kH264Pps;
 }
@@ -71,11 +67,14 @@ bool IsSlice(AVCodecID codec, int type) {
     return codec == AV_CODEC_ID_HEVC ? type < kHevcVps : type >= kH264Slice && type <= kH264KeySlice;
 }
 
+/// A picture's units, as `AnnexBUnits` finds them.
+using Units = std::vector<std::span<const uint8_t>>;
+
 /// Whether a decoder can begin with the picture. The depayloader's own flag cannot tell: it takes any picture that it
 /// puts the description's parameter sets in front of for a key frame, and a client that joins a stream between two key
 /// frames begins with such a picture.
-bool IsKeyPicture(AVCodecID codec, std::span<const uint8_t> bytes) {
-    return std::ranges::any_of(AnnexBUnits(bytes), [&](std::span<const uint8_t> unit) {
+bool IsKeyPicture(AVCodecID codec, const Units& units) {
+    return std::ranges::any_of(units, [&](std::span<const uint8_t> unit) {
         const int type = UnitType(codec, unit[0]);
         return codec == AV_CODEC_ID_HEVC ? type >= kHevcFirstKeySlice && type <= kHevcLastKeySlice
                                          : type == kH264KeySlice;
@@ -84,10 +83,10 @@ bool IsKeyPicture(AVCodecID codec, std::span<const uint8_t> bytes) {
 
 /// The parameter sets among a picture's units, each once, with a start code of four bytes. The depayloader puts those
 /// of the description in front of the first picture, which may bring the same again.
-std::vector<uint8_t> ParameterSetsOf(AVCodecID codec, std::span<const uint8_t> bytes) {
+std::vector<uint8_t> ParameterSetsOf(AVCodecID codec, const Units& units) {
     std::vector<uint8_t> sets;
-    std::vector<std::span<const uint8_t>> seen;
-    for (const std::span<const uint8_t> unit : AnnexBUnits(bytes)) {
+    Units seen;
+    for (const std::span<const uint8_t> unit : units) {
         const auto same = [&](std::span<const uint8_t> other) { return std::ranges::equal(other, unit); };
         if (IsParameterSet(codec, UnitType(codec, unit[0])) && std::ranges::none_of(seen, same)) {
             seen.push_back(unit);
@@ -100,8 +99,7 @@ std::vector<uint8_t> ParameterSetsOf(AVCodecID codec, std::span<const uint8_t> b
 
 /// Whether the picture's first slice is the one that begins it. A client that joins a stream in the middle of a
 /// picture receives only its last slices.
-bool BeginsWithFirstSlice(AVCodecID codec, std::span<const uint8_t> bytes) {
-    const auto units = AnnexBUnits(bytes);
+bool BeginsWithFirstSlice(AVCodecID codec, const Units& units) {
     const auto slice = std::ranges::find_if(
         units, [&](std::span<const uint8_t> unit) { return IsSlice(codec, UnitType(codec, unit[0])); });
     // The first bit of the slice header: HEVC's flag for the first slice, or H.264's number of its first macroblock,
@@ -449,10 +447,11 @@ void VDemuxerRtsp::_OnPart(Gst::Picture part, AVCodecID codec) {
 void VDemuxerRtsp::_OnPicture(Gst::Picture picture, AVCodecID codec) {
     if (SilentFor() > StallWatchdog::kStallAfter) _AfterGap = true;
     _Watchdog.NotePacket();
-    const bool key = IsKeyPicture(codec, picture.bytes);
-    const bool describes = key && (_Described || BeginsWithFirstSlice(codec, picture.bytes));
-    std::vector<uint8_t> sets =
-        describes || !_Described ? ParameterSetsOf(codec, picture.bytes) : std::vector<uint8_t>{};
+    // They point into the picture's bytes, and are not used once those have grown below.
+    const Units units = AnnexBUnits(picture.bytes);
+    const bool key = IsKeyPicture(codec, units);
+    const bool describes = key && (_Described || BeginsWithFirstSlice(codec, units));
+    std::vector<uint8_t> sets = describes || !_Described ? ParameterSetsOf(codec, units) : std::vector<uint8_t>{};
     if (!_Described) {
         // The depayloader puts the description's parameter sets in front of its first picture, which need not be a
         // key frame when the client joins between two; then the first key frame may come without them, and brings
