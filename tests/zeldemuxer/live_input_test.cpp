@@ -21,6 +21,18 @@ public:
     ~OutageInterval() { OutageLog::SetInterval(std::chrono::minutes(1)); }
 };
 
+/// Drops one in so many of the datagrams to this machine that match, for as long as it lives.
+class LossyLink {
+public:
+    LossyLink(const std::string& match, int one_in) {
+        Shell(
+            "nft 'add table ip radio; add chain ip radio in { type filter hook input priority 0; }; add rule ip radio "
+            "in " +
+            match + " numgen inc mod " + std::to_string(one_in) + " == 0 drop'");
+    }
+    ~LossyLink() { Shell("nft delete table ip radio"); }
+};
+
 bool IsConnectedTo(int port) {
     return !Shell("ss -Htn state established dport = :" + std::to_string(port)).empty();
 }
@@ -138,11 +150,11 @@ TEST(UdpInput, RecoversFromALossyLinkAndFromNoise) {
     ASSERT_TRUE(receiver.WaitForMore(30));
     EXPECT_NEAR(av_q2d(receiver.manager->GetFrameRate()), 30, 0.5);
 
-    Shell(
-        "nft 'add table ip radio; add chain ip radio in { type filter hook input priority 0; };"
-        " add rule ip radio in udp dport 5000 numgen inc mod 5 == 0 drop'");
-    ASSERT_TRUE(receiver.WaitForMore(30));
-    Shell("nft delete table ip radio; head -c 300000 /dev/zero | dd bs=1000 >/dev/udp/127.0.0.1/5000");
+    {
+        const LossyLink loss("udp dport 5000", 5);
+        ASSERT_TRUE(receiver.WaitForMore(30));
+    }
+    Shell("head -c 300000 /dev/zero | dd bs=1000 >/dev/udp/127.0.0.1/5000");
 
     ASSERT_TRUE(receiver.WaitForMore(80));
     const auto pictures = receiver.pictures.All();
@@ -449,12 +461,11 @@ TEST(RtspInput, RecoversFromALossyLink) {
     const RtspServer server(MakeClip("clip.mp4", {.frames = 100, .slices = 4}));
     Receiver receiver({.url = server.Url(), .rtsp_transport = RtspTransport::Udp});
     ASSERT_TRUE(receiver.WaitForMore(30));
-    // Everything to the client; the camera behind the server sends to its port.
-    Shell(
-        "nft 'add table ip radio; add chain ip radio in { type filter hook input priority 0; };"
-        " add rule ip radio in udp dport != 8554 numgen inc mod 7 == 0 drop'");
-    ASSERT_TRUE(receiver.WaitForMore(30));
-    Shell("nft delete table ip radio");
+    {
+        // Everything to the client; the camera behind the server sends to its port.
+        const LossyLink loss("udp dport != 8554", 7);
+        ASSERT_TRUE(receiver.WaitForMore(30));
+    }
 
     ASSERT_TRUE(receiver.WaitForMore(60));
     const auto pictures = receiver.pictures.All();
