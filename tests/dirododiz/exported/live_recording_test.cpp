@@ -127,24 +127,30 @@ TEST_F(LiveRecording, BeginsAPartWhenTheServerComesBackWithAnotherCodec) {
 TEST_F(LiveRecording, ShowsAndRecordsEachCodecOfAUdpStreamInAPartOfItsOwn) {
     struct Turn {
         AVCodecID codec;
+        int first;  ///< Numbers of its own, so that any of its pictures in the window tells the turn.
         int frames;
         const char* name;
     };
     // The first turn also covers the player's start.
     const Turn turns[] = {
-        {AV_CODEC_ID_H264, 100, "h264"}, {AV_CODEC_ID_HEVC, 30, "hevc"}, {AV_CODEC_ID_H264, 35, "h264"}};
+        {AV_CODEC_ID_H264, 0, 100, "h264"}, {AV_CODEC_ID_HEVC, 1000, 30, "hevc"}, {AV_CODEC_ID_H264, 2000, 35, "h264"}};
     ASSERT_TRUE(host.Open("udp://127.0.0.1:5000"));
     ASSERT_TRUE(WaitUntil([] { return IsUdpPortBound(5000); }));
     for (const Turn& turn : turns) {
         SCOPED_TRACE(turn.name);
         // A new encoder, with tables of its own, under the same stream number.
-        major.emplace(MakeClip("major.ts", {.codec = turn.codec, .frames = turn.frames}),
-                      UdpSender::Options{.loop = false});
-        // Shown while it comes: a slow build falls behind the sender, and its window shows the interruption once the
-        // sender has finished.
+        major.emplace(
+            MakeClip("major.ts",
+                     {.codec = turn.codec,
+                      .frames = turn.frames,
+                      .paint = [&](AVFrame& picture, int number) { PaintNumbered(picture, turn.first + number); },
+                      .metadata = [&](int number) { return NumberedMetadata(turn.first + number); }}),
+            UdpSender::Options{.loop = false});
+        // Shown while it comes. A slow build draws few of the pictures, as the decoder drops those that find the
+        // window's slots full, and shows the interruption once the sender has finished.
         EXPECT_TRUE(WaitUntil([&] {
             const int shown = host.NumberInWindow();
-            return shown >= turn.frames / 2 && shown < turn.frames;
+            return shown >= turn.first && shown < turn.first + turn.frames;
         }));
         ASSERT_TRUE(WaitUntil([&] { return major->Finished(); }));
     }
@@ -160,7 +166,7 @@ TEST_F(LiveRecording, ShowsAndRecordsEachCodecOfAUdpStreamInAPartOfItsOwn) {
                     HasSubstr("streams.stream.0.codec_name=\"" + std::string(turn.name) + "\"\n"));
         auto numbers = Column(ReadClip(files[part]), &ClipPicture::number);
         numbers.resize(turn.frames - 1);
-        EXPECT_EQ(numbers, Numbers(0, turn.frames - 1));
+        EXPECT_EQ(numbers, Numbers(turn.first, turn.first + turn.frames - 1));
     }
 }
 
