@@ -8,6 +8,8 @@ namespace ZEL::Demuxer {
 namespace {
 
 constexpr std::chrono::milliseconds kRetryInterval{1000};
+/// How often FFmpeg's reader is tried on an input that the first reader has declined, before the open fails.
+constexpr int kAttemptsAfterDecline = 2;
 /// How long the last packets of an input that has ended wait for a consumer that has fallen behind.
 constexpr std::chrono::milliseconds kHandOverTime{1000};
 
@@ -27,9 +29,8 @@ void DemuxerReactor::Open() {
         demuxer->Initialize();
     } catch (const VDemuxer::NotTaken& declined) {
         LogInfo("%s", declined.what());
-        demuxer = _Begin(&VDemuxer::CreateGeneral);
+        demuxer = _OpenDeclined();
         if (!demuxer) return;
-        demuxer->Initialize();
     }
     _GapWatchdog.Stop();
     {
@@ -48,6 +49,22 @@ std::shared_ptr<VDemuxer> DemuxerReactor::_Begin(Factory create) {
     _Demuxer = create(_Url, _Watched());
     if (_Output) _Demuxer->EnableOutput();
     return _Demuxer;
+}
+
+std::shared_ptr<VDemuxer> DemuxerReactor::_OpenDeclined() {
+    // A server may still be closing the session that the first reader has just left, and refuse the next one for a
+    // moment, as GStreamer's server does with 503.
+    for (int attempt = 1;; ++attempt) {
+        std::shared_ptr<VDemuxer> demuxer = _Begin(&VDemuxer::CreateGeneral);
+        if (!demuxer) return nullptr;
+        try {
+            demuxer->Initialize();
+            return demuxer;
+        } catch (const Exception& failure) {
+            if (attempt == kAttemptsAfterDecline || _Stopped.WaitFor(kRetryInterval)) throw;
+            LogInfo("%s; tried again", failure.what());
+        }
+    }
 }
 
 void DemuxerReactor::KeepOpen() {

@@ -53,6 +53,8 @@ private:
 
     /// The demuxer that `Open` is to open, made and stored; null after `Stop`.
     std::shared_ptr<VDemuxer> _Begin(Factory create);
+    /// Opens with FFmpeg's reader what the first reader has declined; null after `Stop`.
+    std::shared_ptr<VDemuxer> _OpenDeclined();
     void _Run();
     void _Close();
     VDemuxer::InitParameter _Watched();

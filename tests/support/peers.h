@@ -119,6 +119,9 @@ public:
         bool sets_with_key_frames = false;
         /// "user:password", which a client must then give; the password may hold '@' and ':'.
         std::string credentials;
+        /// Refuses the second description that any client asks for with 503, as a server that is still closing a
+        /// session does.
+        bool busy_once = false;
     };
 
     explicit RtspServer(const std::string& clip, int port = 8554, bool camera = true);

@@ -61,7 +61,8 @@ std::string Nginx(int port, const std::string& modules, const std::string& servi
 std::string RtspCommand(const std::string& clip, const RtspServer::Options& options) {
     return "exec '" RTSP_SERVER "' '" + clip + "' " + std::to_string(options.port) +
            (options.camera ? "" : " no-camera") + (options.sets_with_key_frames ? " sets-with-key-frames" : "") +
-           (options.credentials.empty() ? "" : " 'credentials=" + options.credentials + "'");
+           (options.credentials.empty() ? "" : " 'credentials=" + options.credentials + "'") +
+           (options.busy_once ? " busy-once" : "");
 }
 
 /// Raises one end of the cable to a remote server, and routes multicast over it.

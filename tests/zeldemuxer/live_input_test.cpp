@@ -491,7 +491,8 @@ TEST(RtspInput, BeginsWithTheNextKeyFrameWhenItJoinsBetweenTwo) {
 // FFmpeg's reader takes the video that the RTSP reader does not, over either transport.
 TEST(RtspInput, ReadsOtherVideoWithFfmpegsReader) {
     LogCapture log;
-    const RtspServer server(MakeClip("clip.ts", {.codec = AV_CODEC_ID_MPEG4, .frames = 100}));
+    // The first reader has just left when FFmpeg's comes, and a server may not be ready for it yet.
+    const RtspServer server(MakeClip("clip.ts", {.codec = AV_CODEC_ID_MPEG4, .frames = 100}), {.busy_once = true});
     for (const RtspTransport transport : {RtspTransport::Tcp, RtspTransport::Udp}) {
         SCOPED_TRACE(static_cast<int>(transport));
         Receiver receiver({.url = server.Url(), .rtsp_transport = transport});
@@ -504,6 +505,7 @@ TEST(RtspInput, ReadsOtherVideoWithFfmpegsReader) {
         EXPECT_EQ(receiver.manager->GetAVCodecContext()->codec_id, AV_CODEC_ID_MPEG4);
     }
     EXPECT_EQ(log.Count("is MP4V-ES, which FFmpeg's reader reads"), 2u);
+    EXPECT_EQ(log.Count("Server returned 5XX Server Error reply; tried again"), 1u);
 }
 
 TEST(RtmpInput, ALaterCodecContextHasTheParameterSetsOfANewPublisher) {

@@ -1,6 +1,7 @@
 // Serves a clip as a live stream, in an endless loop, at rtsp://127.0.0.1:PORT/clip; with no-camera, what comes to
 // the UDP port PORT instead. With sets-with-key-frames, the parameter sets go with every key frame as well as in the
-// description, as cameras commonly send them. With credentials=USER:PASSWORD, a client must give them.
+// description, as cameras commonly send them. With credentials=USER:PASSWORD, a client must give them. With
+// busy-once, the second description asked for is refused with 503, as by a server that is still closing a session.
 
 #include <iostream>
 #include <optional>
@@ -33,10 +34,22 @@ std::string PayloaderOf(const char* clip) {
     return "";
 }
 
+/// Refuses the second DESCRIBE of all that come, to any client.
+void RefuseSecondDescription(GstRTSPServer* server) {
+    const auto describe = +[](GstRTSPClient*, GstRTSPContext*, gpointer) {
+        static int count = 0;
+        return ++count == 2 ? GST_RTSP_STS_SERVICE_UNAVAILABLE : GST_RTSP_STS_OK;
+    };
+    const auto connected = +[](GstRTSPServer*, GstRTSPClient* client, gpointer handler) {
+        g_signal_connect(client, "pre-describe-request", G_CALLBACK(handler), nullptr);
+    };
+    g_signal_connect(server, "client-connected", G_CALLBACK(connected), reinterpret_cast<gpointer>(describe));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool camera = true, sets_with_key_frames = false, valid = argc >= 3;
+    bool camera = true, sets_with_key_frames = false, busy_once = false, valid = argc >= 3;
     std::string credentials;
     for (int index = 3; index < argc; ++index) {
         const std::string option = argv[index];
@@ -44,6 +57,8 @@ int main(int argc, char** argv) {
             camera = false;
         } else if (option == "sets-with-key-frames") {
             sets_with_key_frames = true;
+        } else if (option == "busy-once") {
+            busy_once = true;
         } else if (option.starts_with("credentials=")) {
             credentials = option.substr(option.find('=') + 1);
         } else {
@@ -51,7 +66,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!valid) {
-        std::cerr << "Usage: rtsp_server CLIP PORT [no-camera] [sets-with-key-frames] [credentials=USER:PASSWORD]\n";
+        std::cerr << "Usage: rtsp_server CLIP PORT [no-camera] [sets-with-key-frames] [credentials=USER:PASSWORD]"
+                     " [busy-once]\n";
         return 2;
     }
     const std::string port = argv[2];
@@ -77,6 +93,7 @@ int main(int argc, char** argv) {
     gst_rtsp_media_factory_set_address_pool(factory, groups);
 
     GstRTSPServer* server = gst_rtsp_server_new();
+    if (busy_once) RefuseSecondDescription(server);
     if (const size_t colon = credentials.find(':'); colon != std::string::npos) {
         GstRTSPAuth* auth = gst_rtsp_auth_new();
         GstRTSPToken* token = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, "pilot", nullptr);
