@@ -505,7 +505,8 @@ TEST(RtspInput, ReadsOtherVideoWithFfmpegsReader) {
         EXPECT_EQ(receiver.manager->GetAVCodecContext()->codec_id, AV_CODEC_ID_MPEG4);
     }
     EXPECT_EQ(log.Count("is MP4V-ES, which FFmpeg's reader reads"), 2u);
-    EXPECT_EQ(log.Count("Server returned 5XX Server Error reply; tried again"), 1u);
+    // At least the refusal on purpose; the server also refuses by itself while it still takes a session down.
+    EXPECT_GE(log.Count("Server returned 5XX Server Error reply; tried again"), 1u);
 }
 
 TEST(RtmpInput, ALaterCodecContextHasTheParameterSetsOfANewPublisher) {
