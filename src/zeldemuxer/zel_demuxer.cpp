@@ -48,8 +48,6 @@ std::shared_ptr<VDemuxer> VDemuxer::CreateInstance(const std::string& url, InitP
     if (url.empty()) throw Exception("input url must not empty!", ErrorCode::InvalidParamError, ZEL_HERE);
 
     switch (ClassifyUrl(url)) {
-        case ProtocolClass::File:
-            return std::make_shared<VDemuxerFile>(url, std::move(parameter));
         case ProtocolClass::Rtsp:
             return std::make_shared<VDemuxerRtsp>(url, std::move(parameter));
         case ProtocolClass::WebRtc:

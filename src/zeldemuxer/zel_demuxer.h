@@ -77,7 +77,8 @@ public:
 
     /// The implementation for this URL. Nothing is opened yet. Throws for an empty or malformed URL.
     static std::shared_ptr<VDemuxer> CreateInstance(const std::string& url, InitParameter parameter);
-    /// FFmpeg's reader, for what the one of `CreateInstance` has not taken.
+    /// FFmpeg's reader, of a file or a network input: what `CreateInstance` makes for every URL but RTSP and WebRTC,
+    /// and for RTSP what the reader of its own has not taken.
     static std::shared_ptr<VDemuxer> CreateGeneral(const std::string& url, InitParameter parameter);
     virtual ~VDemuxer() = default;
 
